@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/machine/clock.h"
+
+namespace machine {
+
+// The x86 I/O port space. Devices claim ports; an unclaimed port reads FFh and
+// ignores writes, as on a PC.
+class PortBus {
+ public:
+  using InHandler = std::function<uint8_t(uint16_t port)>;
+  using OutHandler = std::function<void(uint16_t port, uint8_t value)>;
+  using Tracer = std::function<void(Nanos when, bool isOut, uint16_t port, uint8_t value)>;
+
+  // Claims ports [first, first + count) for as long as the handle lives.
+  class Claim {
+   public:
+    Claim() = default;
+    Claim(PortBus& bus, uint16_t first, uint16_t count, InHandler in, OutHandler out);
+    Claim(Claim&& other) noexcept;
+    Claim& operator=(Claim&& other) noexcept;
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    ~Claim();
+
+   private:
+    void Release();
+    PortBus* bus_ = nullptr;
+    uint16_t first_ = 0;
+    uint16_t count_ = 0;
+  };
+
+  explicit PortBus(Clock& clock) : clock_(clock) {}
+
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  void SetTracer(Tracer tracer) { tracer_ = std::move(tracer); }
+
+ private:
+  struct Owner {
+    InHandler in;
+    OutHandler out;
+  };
+  Clock& clock_;
+  std::vector<Owner> owners_ = std::vector<Owner>(65536);
+  Tracer tracer_;
+};
+
+}  // namespace machine
