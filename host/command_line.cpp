@@ -1,0 +1,143 @@
+#include "host/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+
+#include "host/key_names.h"
+
+namespace host {
+namespace {
+
+struct BadArgument {
+  std::string text;
+};
+
+double ParseNumber(std::string_view text, std::string_view what) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    throw BadArgument{std::string(what) + " is not a number: '" + std::string(text) + "'"};
+  return value;
+}
+
+machine::Nanos ParseShowTime(std::string_view text, std::string_view flag) {
+  double seconds = ParseNumber(text, std::string(flag) + " time");
+  if (seconds < 0) throw BadArgument{std::string(flag) + " time must not be negative: '" + std::string(text) + "'"};
+  return machine::FromSeconds(seconds);
+}
+
+std::pair<std::string, std::string> SplitAt(const std::string& text, std::string_view flag,
+                                            std::string_view form) {
+  auto at = text.find('=');
+  if (at == std::string::npos || at == 0)
+    throw BadArgument{std::string(flag) + " wants " + std::string(form) + ", not '" + text + "'"};
+  return {text.substr(0, at), text.substr(at + 1)};
+}
+
+double ParseTimeOfDay(const std::string& text) {
+  int hours = -1, minutes = -1, seconds = -1, hundredths = 0;
+  char tail = 0;
+  int fields = std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &hours, &minutes, &seconds, &hundredths, &tail);
+  bool wellFormed = (fields == 3 && text.size() == 8) || (fields == 4 && text.size() == 11);
+  if (!wellFormed || hours > 23 || minutes > 59 || seconds > 59 || hundredths < 0 || minutes < 0 || seconds < 0)
+    throw BadArgument{"--clock wants HH:MM:SS or HH:MM:SS.cc, not '" + text + "'"};
+  return ((hours * 60 + minutes) * 60 + seconds) + hundredths / 100.0;
+}
+
+void RequireWritable(const std::filesystem::path& file, std::string_view flag) {
+  auto parent = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  std::error_code error;
+  if (!std::filesystem::is_directory(parent, error) || ::access(parent.c_str(), W_OK) != 0 ||
+      std::filesystem::is_directory(file, error))
+    throw BadArgument{std::string(flag) + " cannot write '" + file.string() + "'"};
+}
+
+Options Interpret(const CLI::App& app, const std::string& speed, const std::string& clock,
+                  const std::vector<std::string>& keys, const std::vector<std::string>& env,
+                  const std::vector<std::string>& screenshots, const std::string& sbPort, Options options) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(options.dir, error))
+    throw BadArgument{"--dir is not a directory: '" + options.dir.string() + "'"};
+  if (app.count("--speed")) {
+    if (speed == "max") {
+      options.speed = 0;
+    } else {
+      options.speed = ParseNumber(speed, "--speed");
+      if (*options.speed <= 0) throw BadArgument{"--speed must be above 0: '" + speed + "'"};
+    }
+  }
+  if (app.count("--clock")) options.clock = ParseTimeOfDay(clock);
+  for (const auto& key : keys) {
+    auto [time, name] = SplitAt(key, "--key", "T=KEY");
+    auto stroke = KeyStrokeForName(name);
+    if (!stroke) throw BadArgument{"--key names no key: '" + name + "'"};
+    options.keys.push_back({ParseShowTime(time, "--key"), *stroke});
+  }
+  for (const auto& variable : env) options.env.push_back(SplitAt(variable, "--env", "NAME=VALUE"));
+  for (const auto& shot : screenshots) {
+    auto [time, file] = SplitAt(shot, "--screenshot", "T=FILE.png");
+    RequireWritable(file, "--screenshot");
+    options.screenshots.push_back({ParseShowTime(time, "--screenshot"), file});
+  }
+  if (app.count("--sb-port")) {
+    unsigned port = 0;
+    auto [end, failed] = std::from_chars(sbPort.data(), sbPort.data() + sbPort.size(), port, 16);
+    if (failed != std::errc{} || end != sbPort.data() + sbPort.size() || port > 0xFF0)
+      throw BadArgument{"--sb-port wants a hexadecimal port up to FF0, not '" + sbPort + "'"};
+    options.sbPort = port;
+  }
+  if (options.sbDma && (*options.sbDma < 0 || *options.sbDma > 7))
+    throw BadArgument{"--sb-dma wants a channel 0 to 7"};
+  if (options.scale && (*options.scale < 1 || *options.scale > 16))
+    throw BadArgument{"--scale wants a whole number from 1 to 16"};
+  if (options.recordAudio) RequireWritable(*options.recordAudio, "--record-audio");
+  if (options.timeline) RequireWritable(*options.timeline, "--timeline");
+  if (options.tracePorts) RequireWritable(*options.tracePorts, "--trace-ports");
+  return options;
+}
+
+}  // namespace
+
+std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) {
+  CLI::App app{"vorl-intro: the VORL intro on an emulated PC, in a window or headless."};
+  app.set_version_flag("--version", std::string("vorl-intro ") + VORL_VERSION);
+  Options options;
+  std::string speed, clock, sbPort;
+  std::vector<std::string> keys, env, screenshots;
+  app.add_option("--dir", options.dir, "DOS current directory with the show's files (default: .)");
+  app.add_flag("--headless", options.headless, "no window or sound device; show time runs as fast as it can");
+  app.add_option("--speed", speed, "machine speed: a factor of the period PC, or max");
+  app.add_option("--clock", clock, "time of day at start, HH:MM:SS[.cc] (headless default 12:00:00.00)");
+  app.add_option("--key", keys, "press KEY at show time T seconds: Esc, Enter, Space, F1..F12, Up, "
+                                "Down, Left, Right, or one printable character")->type_name("T=KEY");
+  app.add_option("--env", env, "set a DOS environment variable (an empty VALUE empties it)")
+      ->type_name("NAME=VALUE");
+  app.add_option("--sb-port", sbPort, "sound card base port, hexadecimal (default 220)")->type_name("HEX");
+  app.add_option("--sb-dma", options.sbDma, "sound card DMA channel (default 1)")->type_name("N");
+  app.add_flag("--no-sound-card", options.noSoundCard, "run without a sound card");
+  app.add_option("--screenshot", screenshots, "write the display at show time T as PNG")
+      ->type_name("T=FILE.png");
+  app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
+      ->type_name("FILE.wav");
+  app.add_option("--timeline", options.timeline, "write the show's events as JSON Lines")->type_name("FILE");
+  app.add_option("--trace-ports", options.tracePorts, "write every port access")->type_name("FILE");
+  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
+  app.add_option("--scale", options.scale, "window scale factor (window host)")->type_name("N");
+  try {
+    app.parse(argc, argv);
+    return Interpret(app, speed, clock, keys, env, screenshots, sbPort, std::move(options));
+  } catch (const CLI::CallForHelp&) {
+    return Exit{0, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return Exit{0, std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    return Exit{kBadCommandLine, std::string("vorl-intro: ") + error.what() + " (try --help)\n"};
+  } catch (const BadArgument& error) {
+    return Exit{kBadCommandLine, "vorl-intro: " + error.text + " (try --help)\n"};
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,12 @@
+#include "host/headless/headless_host.h"
+
+#include "host/show_session.h"
+
+namespace host {
+
+int RunHeadless(const Options& options) {
+  ShowSession session(options, true);
+  return ReportEnd(session.Run());
+}
+
+}  // namespace host

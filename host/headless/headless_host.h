@@ -1,0 +1,10 @@
+#pragma once
+
+#include "host/command_line.h"
+
+namespace host {
+
+// Runs the show with no window and no sound device, as fast as the host can.
+int RunHeadless(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/machine/keyboard.h"
+
+namespace host {
+
+// BIOS key strokes as a US keyboard gives them.
+std::optional<machine::KeyStroke> KeyStrokeForName(std::string_view name);  // "Esc", "F1", "a", ...
+std::optional<machine::KeyStroke> KeyStrokeForCharacter(char c);
+
+}  // namespace host

@@ -1,0 +1,20 @@
+#include <iostream>
+
+#include "host/command_line.h"
+#include "host/headless/headless_host.h"
+
+int main(int argc, char** argv) {
+  auto parsed = host::ParseCommandLine(argc, argv);
+  if (auto* exit = std::get_if<host::Exit>(&parsed)) {
+    (exit->status == 0 ? std::cout : std::cerr) << exit->text;
+    return exit->status;
+  }
+  const auto& options = std::get<host::Options>(parsed);
+  try {
+    if (!options.headless) std::cerr << "vorl-intro: no window host in this build, running headless\n";
+    return host::RunHeadless(options);
+  } catch (const std::exception& error) {
+    std::cerr << "vorl-intro: " << error.what() << "\n";
+    return host::kBadCommandLine;
+  }
+}

@@ -1,0 +1,43 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace host {
+
+bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out.get());
+  bool indexed = !frame.indices.empty();
+  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  if (indexed) {
+    for (int i = 0; i < 256; ++i)
+      palette[i] = {frame.palette[i * 3], frame.palette[i * 3 + 1], frame.palette[i * 3 + 2]};
+    png_set_PLTE(png, info, palette, 256);
+  }
+  png_write_info(png, info);
+  const uint8_t* pixels = indexed ? frame.indices.data() : frame.rgb.data();
+  size_t stride = static_cast<size_t>(frame.width) * (indexed ? 1 : 3);
+  for (int y = 0; y < frame.height; ++y) png_write_row(png, pixels + y * stride);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fflush(out.get()) == 0;
+}
+
+}  // namespace host

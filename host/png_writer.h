@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/machine/display.h"
+
+namespace host {
+
+// The frame as PNG: 8-bit indexed with the DAC as palette in the 256-colour
+// mode, RGB otherwise. False when the file cannot be written.
+bool WritePng(const machine::Frame& frame, const std::filesystem::path& file);
+
+}  // namespace host

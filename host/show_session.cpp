@@ -1,0 +1,118 @@
+#include "host/show_session.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
+#include "host/png_writer.h"
+#include "intro/intro.h"
+#include "platform/machine/display.h"
+#include "platform/system.h"
+#include "platform/timeline.h"
+
+namespace host {
+namespace {
+
+constexpr double kHeadlessTimeOfDay = 12 * 3600;
+constexpr machine::KeyStroke kEnter{13, 0x1C};
+constexpr machine::Nanos kHeadlessKeyDelay = std::chrono::seconds(2);
+
+double LocalTimeOfDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+}
+
+machine::MachineConfig MachineConfigFor(const Options& options, bool headless) {
+  machine::MachineConfig config;
+  config.timeOfDayAtStart = options.clock.value_or(headless ? kHeadlessTimeOfDay : LocalTimeOfDay());
+  if (options.speed) {
+    config.speed = *options.speed == 0 ? machine::SpeedModel::Fastest()
+                                       : machine::SpeedModel::Period().Scaled(*options.speed);
+  }
+  return config;
+}
+
+platform::DosSettings DosSettingsFor(const Options& options) {
+  platform::DosSettings dos;
+  dos.currentDirectory = options.dir;
+  for (const auto& [name, value] : options.env) dos.environment[name] = value;
+  return dos;
+}
+
+std::FILE* OpenCapture(const std::filesystem::path& file) {
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (!out) throw std::runtime_error("cannot write '" + file.string() + "'");
+  return out;
+}
+
+}  // namespace
+
+ShowSession::ShowSession(const Options& options, bool headless)
+    : options_(options), headless_(headless),
+      pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, headless))) {
+  platform::Boot(*pc_, DosSettingsFor(options));
+  if (options.timeline) {
+    timelineFile_.reset(OpenCapture(*options.timeline));
+    timeline::SetSink([file = timelineFile_.get()](const std::string& line) {
+      std::fprintf(file, "%s\n", line.c_str());
+      std::fflush(file);
+    });
+  }
+  if (options.tracePorts) {
+    traceFile_.reset(OpenCapture(*options.tracePorts));
+    pc_->ports.SetTracer([file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port, uint8_t value) {
+      std::fprintf(file, "%.9f %s %04X %02X\n", machine::ToSeconds(when), isOut ? "out" : "in", port, value);
+    });
+  }
+  ScheduleKeys();
+  ScheduleScreenshots();
+}
+
+ShowSession::~ShowSession() { timeline::SetSink(nullptr); }
+
+void ShowSession::ScheduleKeys() {
+  for (const TimedKey& key : options_.keys) {
+    pc_->clock.Schedule(key.at, [this, stroke = key.stroke] {
+      pc_->keys.Push(stroke);
+      ++keysPressed_;
+    });
+  }
+  if (!headless_) return;
+  // A headless run always ends: a key wait with no scripted key left gets Enter.
+  platform::SetKeyWaitListener([this] {
+    if (keysPressed_ < options_.keys.size()) return;
+    pc_->clock.Schedule(pc_->clock.Now() + kHeadlessKeyDelay, [this] { pc_->keys.Push(kEnter); });
+  });
+}
+
+void ShowSession::ScheduleScreenshots() {
+  for (const TimedScreenshot& shot : options_.screenshots)
+    pc_->clock.Schedule(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
+}
+
+void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
+  machine::Frame frame;
+  machine::RenderFrame(pc_->video, frame);
+  if (!WritePng(frame, file)) std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "'\n";
+  ++screenshotsTaken_;
+}
+
+ProgramEnded ShowSession::Run() {
+  try {
+    RunIntro();
+  } catch (const ProgramEnded& end) {
+    // Screenshots asked for after the end show the display as the end left it.
+    for (const TimedScreenshot& shot : options_.screenshots)
+      if (shot.at > pc_->clock.Now()) TakeScreenshot(shot.file);
+    return end;
+  }
+}
+
+int ReportEnd(const ProgramEnded& end) {
+  if (!end.message.empty()) std::cerr << "vorl-intro: " << end.message << "\n";
+  return end.HostStatus();
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "host/command_line.h"
+#include "platform/machine/machine.h"
+#include "platform/program_end.h"
+
+namespace host {
+
+// One run of the show on a machine built from the command line: the devices,
+// DOS, the scripted keys and screenshots, and the capture files.
+class ShowSession {
+ public:
+  explicit ShowSession(const Options& options, bool headless);
+  ~ShowSession();
+
+  machine::Machine& Pc() { return *pc_; }
+  // Runs the program to its end and reports how it ended.
+  ProgramEnded Run();
+
+ private:
+  void ScheduleScreenshots();
+  void ScheduleKeys();
+  void TakeScreenshot(const std::filesystem::path& file);
+
+  const Options& options_;
+  bool headless_;
+  std::unique_ptr<machine::Machine> pc_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> timelineFile_{nullptr, std::fclose};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
+  size_t screenshotsTaken_ = 0;
+  size_t keysPressed_ = 0;
+};
+
+// Prints how the program ended where a user sees it, and gives the exit status.
+int ReportEnd(const ProgramEnded& end);
+
+}  // namespace host

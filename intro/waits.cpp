@@ -1,0 +1,37 @@
+#include "intro/waits.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "platform/timeline.h"
+
+namespace {
+
+// Start is the reading kept as a double or as a single, as each routine keeps it.
+template <typename Start>
+void WaitOnClock(Start start, long double seconds) {
+  for (;;) {
+    float reading = ReadClock();
+    long double elapsed = static_cast<long double>(reading) - start;
+    if (elapsed >= seconds) return;
+    float check = ReadClock();
+    // Midnight, or a clock set back: count what had passed and go on from here.
+    if (check < start) start = static_cast<Start>(check - std::max(elapsed, 0.0L));
+  }
+}
+
+template <typename Seconds>
+void TimedWait(Seconds seconds) {
+  machine::Nanos begin = platform::Pc().clock.Now();
+  WaitOnClock(static_cast<Seconds>(ReadClock()), seconds);
+  timeline::Record("wait", begin,
+                   {{"seconds", static_cast<double>(seconds)},
+                    {"elapsed", machine::ToSeconds(platform::Pc().clock.Now() - begin)}});
+}
+
+}  // namespace
+
+void WaitSeconds(const double& seconds) { TimedWait(seconds); }
+
+void WaitSecondsSingle(const float& seconds) { TimedWait(seconds); }

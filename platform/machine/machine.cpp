@@ -1,0 +1,17 @@
+#include "platform/machine/machine.h"
+
+namespace machine {
+
+Machine::Machine(const MachineConfig& config)
+    : timeOfDay(clock, config.timeOfDayAtStart), speed(config.speed) {
+  ScheduleFrame(FromSeconds(1.0 / video.Geometry().refreshHz));
+}
+
+void Machine::ScheduleFrame(Nanos when) {
+  clock.Schedule(when, [this, when] {
+    ScheduleFrame(when + FromSeconds(1.0 / video.Geometry().refreshHz));
+    if (frameListener_) frameListener_();
+  });
+}
+
+}  // namespace machine

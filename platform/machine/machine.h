@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/machine/clock.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/memory.h"
+#include "platform/machine/port_bus.h"
+#include "platform/machine/speed.h"
+#include "platform/machine/time_of_day.h"
+#include "platform/machine/video.h"
+
+namespace machine {
+
+struct MachineConfig {
+  double timeOfDayAtStart = 12 * 3600;  // seconds since midnight
+  SpeedModel speed = SpeedModel::Period();
+};
+
+// The emulated PC: one clock, memory, the port bus and the devices on it.
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Clock clock;
+  Memory memory;
+  PortBus ports{clock};
+  Video video{memory, ports};
+  KeyBuffer keys;
+  TimeOfDay timeOfDay;
+  SpeedModel speed;
+
+  // Called at every display frame boundary of show time, at the refresh rate of
+  // the mode in force; the window host presents and paces here.
+  void SetFrameListener(std::function<void()> listener) { frameListener_ = std::move(listener); }
+
+ private:
+  void ScheduleFrame(Nanos when);
+  std::function<void()> frameListener_;
+};
+
+}  // namespace machine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine/clock.h"
+
+namespace machine {
+
+struct DosTime {
+  int hours, minutes, seconds, hundredths;
+};
+
+// The BIOS time-of-day count: timer ticks since midnight at 1193182 / 65536 Hz,
+// back to 0 after a day's worth of ticks.
+class TimeOfDay {
+ public:
+  static constexpr int64_t kTimerHz = 1193182;
+  static constexpr int64_t kCountsPerTick = 65536;
+  static constexpr int64_t kTicksPerDay = 0x1800B0;
+
+  TimeOfDay(const Clock& clock, double secondsSinceMidnight) : clock_(clock) {
+    Set(secondsSinceMidnight);
+  }
+
+  // Sets the time of day from now on, as DOS lets the user do.
+  void Set(double secondsSinceMidnight);
+
+  int64_t TicksSinceMidnight() const { return (CountsAt(clock_.Now()) / kCountsPerTick) % kTicksPerDay; }
+  DosTime Now() const;
+  // The show time at which the tick count next moves.
+  Nanos NextTick() const;
+
+ private:
+  int64_t CountsAt(Nanos t) const;
+
+  const Clock& clock_;
+  int64_t baseCounts_ = 0;  // timer input counts since midnight at show time baseTime_
+  Nanos baseTime_{0};
+};
+
+}  // namespace machine

@@ -1,0 +1,35 @@
+#include "platform/machine/video.h"
+
+#include <algorithm>
+
+namespace machine {
+
+ModeGeometry GeometryOf(VideoMode mode) {
+  switch (mode) {
+    case VideoMode::Graphics320x200x256: return {40, 25, 8, 8, 320, 200, 70.086};
+    case VideoMode::Graphics640x480x16: return {80, 30, 8, 16, 640, 480, 59.940};
+    default: return {80, 25, 9, 16, 720, 400, 70.086};
+  }
+}
+
+void Video::SetMode(VideoMode mode) {
+  mode_ = mode;
+  geometry_ = GeometryOf(mode);
+  switch (mode) {
+    case VideoMode::Graphics320x200x256:
+      std::ranges::fill(Pixels256(), uint8_t{0});
+      dac_.Load(DefaultPalette256());
+      break;
+    case VideoMode::Graphics640x480x16:
+      std::ranges::fill(planar_, uint8_t{0});
+      dac_.LoadStandardColours();
+      break;
+    default: {
+      auto cells = TextCells();
+      for (size_t i = 0; i < cells.size(); i += 2) cells[i] = 0x20, cells[i + 1] = 0x07;
+      dac_.LoadStandardColours();
+    }
+  }
+}
+
+}  // namespace machine

@@ -1,0 +1,45 @@
+#include "platform/program_end.h"
+
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "platform/timeline.h"
+
+int ProgramEnded::HostStatus() const {
+  switch (reason) {
+    case EndReason::Message: return 1;
+    case EndReason::Fatal: return 2;
+    default: return 0;
+  }
+}
+
+std::string_view ProgramEnded::ReasonName() const {
+  switch (reason) {
+    case EndReason::Escape: return "escape";
+    case EndReason::Message: return "message";
+    case EndReason::Fatal: return "fatal";
+    default: return "normal";
+  }
+}
+
+void EndProgram(EndReason reason, std::string message) {
+  CloseAllFiles();
+  platform::RestoreStartMode();
+  ProgramEnded end{reason, std::move(message)};
+  timeline::Record("end", {{"reason", end.ReasonName()}, {"status", static_cast<long long>(end.HostStatus())}});
+  throw end;
+}
+
+void FailWithMessage(std::string_view message) {
+  timeline::Record("message", {{"text", message}});
+  WriteText(message, true);
+  EndProgram(EndReason::Message, std::string(message));
+}
+
+void IllegalFunctionCall(std::string_view detail) { FatalError("Illegal function call", detail); }
+
+void FatalError(std::string_view message, std::string_view detail) {
+  std::string report(message);
+  if (!detail.empty()) report += " (" + std::string(detail) + ")";
+  EndProgram(EndReason::Fatal, report);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class EndReason { Normal, Escape, Message, Fatal };
+
+// Thrown by the program end and caught by the host that runs the program: the
+// one way out of the program other than returning from it.
+struct ProgramEnded {
+  EndReason reason;
+  std::string message;  // the failure or fatal message, if any
+  int HostStatus() const;
+  std::string_view ReasonName() const;
+};
+
+// Closes every open file, puts back the display mode of the start, and leaves.
+[[noreturn]] void EndProgram(EndReason reason = EndReason::Normal, std::string message = {});
+
+// The program's own failure report: the message at the cursor, a line end, the end.
+[[noreturn]] void FailWithMessage(std::string_view message);
+
+// The platform's fatal error report for a value outside a service's range.
+[[noreturn]] void IllegalFunctionCall(std::string_view detail);
+[[noreturn]] void FatalError(std::string_view message, std::string_view detail);

@@ -1,0 +1,241 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/machine/font.h"
+#include "platform/program_end.h"
+#include "platform/system.h"
+#include "platform/timeline.h"
+
+namespace {
+
+using machine::VideoMode;
+
+struct ScreenState {
+  int row = 1, column = 1;
+  int16_t textForeground = 7, textBackground = 0;
+  uint8_t attribute = 0x07;
+  int16_t graphicsForeground = 15;
+};
+ScreenState gScreen;
+
+machine::Video& Adapter() { return platform::Pc().video; }
+const machine::SpeedModel& Costs() { return platform::Pc().speed; }
+bool InTextMode() { return Adapter().Mode() == VideoMode::Text80x25; }
+int Columns() { return Adapter().Geometry().columns; }
+int Rows() { return Adapter().Geometry().rows; }
+
+void Require(bool ok, std::string_view what) {
+  if (!ok) IllegalFunctionCall(what);
+}
+
+void StoreTextCell(int row, int column, uint8_t code, uint8_t attribute) {
+  auto cells = Adapter().TextCells();
+  size_t at = static_cast<size_t>(((row - 1) * Columns() + column - 1) * 2);
+  cells[at] = code;
+  cells[at + 1] = attribute;
+}
+
+void FillPixelRows(int top, int count, uint8_t colour) {
+  auto& video = Adapter();
+  if (video.Mode() == VideoMode::Graphics320x200x256) {
+    std::fill_n(video.Pixels256().begin() + top * 320, count * 320, colour);
+  } else {
+    std::fill_n(video.Pixels16().begin() + top * 640, count * 640, colour);
+  }
+}
+
+void DrawGlyph(int row, int column, uint8_t code) {
+  auto& video = Adapter();
+  const auto& geometry = video.Geometry();
+  int x = (column - 1) * 8, y = (row - 1) * geometry.cellHeight;
+  auto colour = static_cast<uint8_t>(gScreen.graphicsForeground);
+  auto drawRows = [&](std::span<const uint8_t> glyph, std::span<uint8_t> pixels, int pitch) {
+    for (size_t r = 0; r < glyph.size(); ++r)
+      for (int bit = 0; bit < 8; ++bit)
+        pixels[(y + r) * pitch + x + bit] = (glyph[r] & (0x80 >> bit)) ? colour : 0;
+  };
+  if (video.Mode() == VideoMode::Graphics320x200x256) {
+    drawRows(machine::kFont8x8[code], video.Pixels256(), 320);
+  } else {
+    drawRows(machine::kFont8x16[code], video.Pixels16(), 640);
+  }
+  platform::Charge(Costs().glyphRow * geometry.cellHeight);
+}
+
+void ScrollWindowUp() {
+  int windowRows = Rows() - 1;
+  if (InTextMode()) {
+    auto cells = Adapter().TextCells();
+    size_t rowBytes = static_cast<size_t>(Columns() * 2);
+    std::memmove(cells.data(), cells.data() + rowBytes, rowBytes * (windowRows - 1));
+    for (int column = 1; column <= Columns(); ++column)
+      StoreTextCell(windowRows, column, ' ', gScreen.attribute);
+    platform::Charge(Costs().textCell * Columns());
+    return;
+  }
+  auto& video = Adapter();
+  int cellHeight = video.Geometry().cellHeight, width = video.Geometry().width;
+  std::span<uint8_t> pixels = video.Mode() == VideoMode::Graphics320x200x256
+                                  ? std::span<uint8_t>(video.Pixels256())
+                                  : video.Pixels16();
+  std::memmove(pixels.data(), pixels.data() + cellHeight * width,
+               static_cast<size_t>((windowRows - 1) * cellHeight * width));
+  FillPixelRows((windowRows - 1) * cellHeight, cellHeight, 0);
+  platform::Charge(Costs().pixel * (windowRows * cellHeight * width));
+}
+
+void EndLine() {
+  gScreen.column = 1;
+  int windowBottom = Rows() - 1;
+  if (gScreen.row >= windowBottom) {
+    ScrollWindowUp();
+    gScreen.row = windowBottom;
+  } else {
+    ++gScreen.row;
+  }
+}
+
+void DrawCharacter(uint8_t code) {
+  if (gScreen.column > Columns()) EndLine();
+  if (InTextMode()) {
+    StoreTextCell(gScreen.row, gScreen.column, code, gScreen.attribute);
+    platform::Charge(Costs().textCell);
+  } else {
+    DrawGlyph(gScreen.row, gScreen.column, code);
+  }
+  ++gScreen.column;
+}
+
+int RoundToNearest(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+std::span<uint8_t, 64000> Pixels() { return Adapter().Pixels256(); }
+
+void RequireGraphics256(std::string_view what) {
+  Require(Adapter().Mode() == VideoMode::Graphics320x200x256, what);
+}
+
+}  // namespace
+
+void ClearScreen() {
+  auto& video = Adapter();
+  if (InTextMode()) {
+    for (int row = 1; row <= Rows(); ++row)
+      for (int column = 1; column <= Columns(); ++column)
+        StoreTextCell(row, column, ' ', gScreen.attribute);
+    platform::Charge(Costs().textCell * Rows() * Columns());
+  } else {
+    FillPixelRows(0, video.Geometry().height, 0);
+    platform::Charge(Costs().pixel * video.Geometry().width * video.Geometry().height / 4);
+  }
+  gScreen.row = gScreen.column = 1;
+  timeline::Record("clear");
+}
+
+void SetColour(std::optional<int16_t> foreground, std::optional<int16_t> background) {
+  Require(foreground || background, "SetColour without a colour");
+  platform::Charge(Costs().serviceCall);
+  if (!InTextMode()) {
+    int16_t limit = Adapter().Mode() == VideoMode::Graphics320x200x256 ? 255 : 15;
+    Require(!background, "SetColour background in a graphics mode");
+    Require(*foreground >= 0 && *foreground <= limit, "SetColour foreground out of range");
+    gScreen.graphicsForeground = *foreground;
+    return;
+  }
+  Require(!foreground || (*foreground >= 0 && *foreground <= 31), "SetColour foreground out of range");
+  Require(!background || (*background >= 0 && *background <= 15), "SetColour background out of range");
+  gScreen.textForeground = foreground.value_or(gScreen.textForeground);
+  gScreen.textBackground = background.value_or(gScreen.textBackground);
+  gScreen.attribute = static_cast<uint8_t>((gScreen.textBackground & 7) * 16 +
+                                           (gScreen.textForeground & 15) +
+                                           (gScreen.textForeground >= 16 ? 0x80 : 0));
+}
+
+void MoveCursor(std::optional<float> row, std::optional<float> column) {
+  platform::Charge(Costs().serviceCall);
+  int newRow = row ? RoundToNearest(*row) : gScreen.row;
+  int newColumn = column ? RoundToNearest(*column) : gScreen.column;
+  Require(!row || (newRow >= 1 && newRow <= Rows()), "MoveCursor row out of range");
+  Require(!column || (newColumn >= 1 && newColumn <= Columns()), "MoveCursor column out of range");
+  gScreen.row = newRow;
+  gScreen.column = newColumn;
+}
+
+void WriteText(std::string_view text, bool lineEnd) {
+  platform::Charge(Costs().serviceCall);
+  auto length = static_cast<int>(text.size());
+  if (length > 0 && length > Columns() + 1 - gScreen.column && gScreen.column != 1) EndLine();
+  for (char c : text) DrawCharacter(static_cast<uint8_t>(c));
+  if (lineEnd) EndLine();
+}
+
+void SetScreenMode(int16_t mode) {
+  Require(mode == 0x13 || mode == 0x12, "SetScreenMode mode not 13h or 12h");
+  auto wanted = static_cast<VideoMode>(mode);
+  if (Adapter().Mode() == wanted) return;
+  platform::Charge(Costs().modeSet);
+  Adapter().SetMode(wanted);
+  gScreen.row = gScreen.column = 1;
+  gScreen.graphicsForeground = 15;
+  timeline::Record("mode", {{"mode", mode == 0x13 ? "13h" : "12h"}});
+}
+
+void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+  Require(!InTextMode(), "FillBox in the text mode");
+  const auto& geometry = Adapter().Geometry();
+  bool is256 = Adapter().Mode() == VideoMode::Graphics320x200x256;
+  Require(colour >= 0 && colour <= (is256 ? 255 : 15), "FillBox colour out of range");
+  int left = std::max<int>(0, std::min(x1, x2)), right = std::min<int>(geometry.width - 1, std::max(x1, x2));
+  int top = std::max<int>(0, std::min(y1, y2)), bottom = std::min<int>(geometry.height - 1, std::max(y1, y2));
+  platform::Charge(Costs().serviceCall);
+  if (left > right || top > bottom) return;
+  std::span<uint8_t> pixels = is256 ? std::span<uint8_t>(Adapter().Pixels256()) : Adapter().Pixels16();
+  for (int y = top; y <= bottom; ++y)
+    std::fill_n(pixels.begin() + y * geometry.width + left, right - left + 1, static_cast<uint8_t>(colour));
+  platform::Charge(Costs().pixel * int64_t{right - left + 1} * (bottom - top + 1));
+}
+
+void CopyBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<int16_t> buffer) {
+  RequireGraphics256("CopyBlock outside the 256-colour mode");
+  int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+  Require(left >= 0 && right < 320 && top >= 0 && bottom < 200, "CopyBlock off the screen");
+  int width = right - left + 1, height = bottom - top + 1;
+  Require(buffer.size_bytes() >= static_cast<size_t>(4 + width * height), "CopyBlock buffer too small");
+  buffer[0] = static_cast<int16_t>(width * 8);
+  buffer[1] = static_cast<int16_t>(height);
+  auto bytes = std::as_writable_bytes(buffer).subspan(4);
+  auto pixels = Pixels();
+  for (int row = 0; row < height; ++row)
+    std::memcpy(bytes.data() + row * width, pixels.data() + (top + row) * 320 + left, static_cast<size_t>(width));
+  platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
+}
+
+void PasteBlock(int16_t x, int16_t y, std::span<const int16_t> buffer) {
+  RequireGraphics256("PasteBlock outside the 256-colour mode");
+  Require(buffer.size() >= 2, "PasteBlock buffer too small");
+  int width = buffer[0] / 8, height = buffer[1];
+  Require(width > 0 && height > 0, "PasteBlock empty block");
+  Require(buffer.size_bytes() >= static_cast<size_t>(4 + width * height), "PasteBlock buffer too small");
+  Require(x >= 0 && y >= 0 && x + width <= 320 && y + height <= 200, "PasteBlock off the screen");
+  auto bytes = std::as_bytes(buffer).subspan(4);
+  auto pixels = Pixels();
+  for (int row = 0; row < height; ++row)
+    std::memcpy(pixels.data() + (y + row) * 320 + x, bytes.data() + row * width, static_cast<size_t>(width));
+  platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
+}
+
+std::span<uint8_t, 64000> ScreenMemory() { return Pixels(); }
+
+void ChargePixels(int64_t count) { platform::Charge(Costs().pixel * count); }
+
+CursorPosition CursorNow() { return {gScreen.row, gScreen.column}; }
+uint8_t TextAttribute() { return gScreen.attribute; }
+int16_t GraphicsForeground() { return gScreen.graphicsForeground; }
+
+namespace platform {
+
+void ResetScreenState() { gScreen = {}; }
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#include "platform/system.h"
+
+#include <cassert>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+machine::Machine* gPc = nullptr;
+DosSettings gDos;
+std::function<void()> gKeyWaitListener;
+
+}  // namespace
+
+void Boot(machine::Machine& pc, DosSettings settings) {
+  CloseAllFiles();
+  gPc = &pc;
+  gDos = std::move(settings);
+  gKeyWaitListener = nullptr;
+  ResetScreenState();
+}
+
+machine::Machine& Pc() {
+  assert(gPc != nullptr && "the program runs only on a booted machine");
+  return *gPc;
+}
+
+const DosSettings& Dos() { return gDos; }
+
+void SetKeyWaitListener(std::function<void()> listener) { gKeyWaitListener = std::move(listener); }
+
+void NotifyKeyWait() {
+  if (gKeyWaitListener) gKeyWaitListener();
+}
+
+void RestoreStartMode() {
+  if (Pc().video.Mode() == machine::VideoMode::Text80x25) return;
+  Charge(Pc().speed.modeSet);
+  Pc().video.SetMode(machine::VideoMode::Text80x25);
+  ResetScreenState();
+}
+
+}  // namespace platform

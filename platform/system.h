@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/machine/machine.h"
+
+namespace platform {
+
+struct DosSettings {
+  std::filesystem::path currentDirectory = ".";
+  std::map<std::string, std::string> environment;
+};
+
+// Puts the program's services onto a machine: DOS with its current directory
+// and environment, and the video BIOS state of a fresh boot (text mode, 7 on 0).
+void Boot(machine::Machine& pc, DosSettings settings);
+machine::Machine& Pc();
+const DosSettings& Dos();
+
+inline void Charge(machine::Nanos cost) { Pc().clock.Advance(cost); }
+
+// Called when the program starts waiting for a key with none in the buffer.
+void SetKeyWaitListener(std::function<void()> listener);
+
+// For the program end: the state the services keep besides the machine's.
+void ResetScreenState();
+void RestoreStartMode();
+void NotifyKeyWait();
+
+}  // namespace platform
