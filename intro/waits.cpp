@@ -1,7 +1,5 @@
 #include "intro/waits.h"
 
-#include <algorithm>
-
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "platform/timeline.h"
@@ -11,13 +9,15 @@ namespace {
 // Start is the reading kept as a double or as a single, as each routine keeps it.
 template <typename Start>
 void WaitOnClock(Start start, long double seconds) {
+  long double passed = 0;
   for (;;) {
     float reading = ReadClock();
     long double elapsed = static_cast<long double>(reading) - start;
     if (elapsed >= seconds) return;
+    if (elapsed >= 0) passed = elapsed;
     float check = ReadClock();
-    // Midnight, or a clock set back: count what had passed and go on from here.
-    if (check < start) start = static_cast<Start>(check - std::max(elapsed, 0.0L));
+    // Midnight, or a clock set back: keep what had passed and go on from the new reading.
+    if (check < start) start = static_cast<Start>(check - passed);
   }
 }
 

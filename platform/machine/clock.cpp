@@ -5,7 +5,7 @@
 namespace machine {
 namespace {
 
-constexpr int kPollRepeatsBeforeSkip = 3;
+constexpr int kPollRepeatsBeforeSkip = 8;
 
 bool Later(const auto& a, const auto& b) {
   return a.when != b.when ? a.when > b.when : a.order > b.order;

@@ -6,7 +6,7 @@ namespace machine {
 
 void TimeOfDay::Set(double secondsSinceMidnight) {
   baseTime_ = clock_.Now();
-  baseCounts_ = std::llround(secondsSinceMidnight * kTimerHz);
+  baseCounts_ = std::llround(secondsSinceMidnight * kTicksPerDay / kSecondsPerDay * kCountsPerTick);
 }
 
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
@@ -18,7 +18,7 @@ int64_t TimeOfDay::CountsAt(Nanos t) const {
 }
 
 DosTime TimeOfDay::Now() const {
-  int64_t hundredths = TicksSinceMidnight() * kCountsPerTick * 100 / kTimerHz;
+  int64_t hundredths = TicksSinceMidnight() * kSecondsPerDay * 100 / kTicksPerDay;
   return {static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
           static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
 }

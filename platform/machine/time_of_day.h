@@ -11,12 +11,14 @@ struct DosTime {
 };
 
 // The BIOS time-of-day count: timer ticks since midnight at 1193182 / 65536 Hz,
-// back to 0 after a day's worth of ticks.
+// back to 0 after 1800B0h ticks. DOS turns ticks into a time of day as if those
+// ticks made exactly 24 hours, so the clock it shows runs a little fast.
 class TimeOfDay {
  public:
   static constexpr int64_t kTimerHz = 1193182;
   static constexpr int64_t kCountsPerTick = 65536;
   static constexpr int64_t kTicksPerDay = 0x1800B0;
+  static constexpr int64_t kSecondsPerDay = 86400;
 
   TimeOfDay(const Clock& clock, double secondsSinceMidnight) : clock_(clock) {
     Set(secondsSinceMidnight);

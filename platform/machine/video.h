@@ -29,7 +29,8 @@ class Video {
   static constexpr uint16_t kGraphicsSegment = 0xA000;
   static constexpr uint32_t kPixels320x200 = 320 * 200;
 
-  Video(Memory& memory, PortBus& bus) : memory_(memory), dac_(bus) {}
+  // Starts in the text mode, blank, as DOS leaves the screen.
+  Video(Memory& memory, PortBus& bus) : memory_(memory), dac_(bus) { SetMode(VideoMode::Text80x25); }
 
   VideoMode Mode() const { return mode_; }
   const ModeGeometry& Geometry() const { return geometry_; }

@@ -1,0 +1,54 @@
+#include "platform/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/timeline.h"
+#include "tests/support/booted_machine.h"
+
+namespace {
+
+using testing_support::BootedMachine;
+using testing_support::EndOf;
+using testing_support::FastMachine;
+
+TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
+  struct Case {
+    std::function<void()> end;
+    EndReason reason;
+    int status;
+    std::string message;
+  } cases[] = {
+      {[] { EndProgram(); }, EndReason::Normal, 0, ""},
+      {[] { EndProgram(EndReason::Escape); }, EndReason::Escape, 0, ""},
+      {[] { FailWithMessage("Not a GIF87a file."); }, EndReason::Message, 1, "Not a GIF87a file."},
+      {[] { IllegalFunctionCall("x"); }, EndReason::Fatal, 2, "Illegal function call (x)"},
+  };
+  for (const Case& c : cases) {
+    BootedMachine pc{FastMachine()};
+    std::vector<std::string> events;
+    timeline::SetSink([&](const std::string& line) { events.push_back(line); });
+    SetScreenMode(0x13);
+    ProgramEnded end = EndOf(c.end);
+    timeline::SetSink(nullptr);
+    EXPECT_EQ(end.reason, c.reason);
+    EXPECT_EQ(end.HostStatus(), c.status);
+    EXPECT_EQ(end.message, c.message);
+    EXPECT_EQ(pc->video.Mode(), machine::VideoMode::Text80x25);
+    EXPECT_NE(events.back().find("\"event\":\"end\""), std::string::npos);
+  }
+}
+
+TEST(ProgramEnd, MessageIsWrittenAtTheCursorBeforeTheEnd) {
+  BootedMachine pc{FastMachine()};
+  SetScreenMode(0x13);
+  std::vector<std::string> events;
+  timeline::SetSink([&](const std::string& line) { events.push_back(line); });
+  EndOf([] { FailWithMessage("Bad Wave File Format"); });
+  timeline::SetSink(nullptr);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_NE(events[0].find("\"message\",\"text\":\"Bad Wave File Format\""), std::string::npos) << events[0];
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/machine/machine.h"
+#include "platform/program_end.h"
+#include "platform/system.h"
+
+namespace testing_support {
+
+// A fresh machine with the program's services booted on it, at noon unless told.
+struct BootedMachine {
+  explicit BootedMachine(machine::MachineConfig config = {}, platform::DosSettings dos = {})
+      : pc(std::make_unique<machine::Machine>(config)) {
+    platform::Boot(*pc, std::move(dos));
+  }
+  machine::Machine& operator*() { return *pc; }
+  machine::Machine* operator->() { return pc.get(); }
+  std::unique_ptr<machine::Machine> pc;
+};
+
+inline machine::MachineConfig FastMachine(double timeOfDay = 12 * 3600) {
+  return {timeOfDay, machine::SpeedModel::Fastest()};
+}
+
+// Runs `body` and reports how the program ended; fails the test if it returned.
+inline ProgramEnded EndOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnded& end) {
+    return end;
+  }
+  return {EndReason::Normal, "returned without ending"};
+}
+
+}  // namespace testing_support
