@@ -25,7 +25,8 @@ double ParseNumber(std::string_view text, std::string_view what) {
 
 machine::Nanos ParseShowTime(std::string_view text, std::string_view flag) {
   double seconds = ParseNumber(text, std::string(flag) + " time");
-  if (seconds < 0) throw BadArgument{std::string(flag) + " time must not be negative: '" + std::string(text) + "'"};
+  if (seconds < 0)
+    throw BadArgument{std::string(flag) + " time must not be negative: '" + std::string(text) + "'"};
   return machine::FromSeconds(seconds);
 }
 
@@ -42,7 +43,8 @@ double ParseTimeOfDay(const std::string& text) {
   char tail = 0;
   int fields = std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &hours, &minutes, &seconds, &hundredths, &tail);
   bool wellFormed = (fields == 3 && text.size() == 8) || (fields == 4 && text.size() == 11);
-  if (!wellFormed || hours > 23 || minutes > 59 || seconds > 59 || hundredths < 0 || minutes < 0 || seconds < 0)
+  if (!wellFormed || hours > 23 || minutes > 59 || seconds > 59 || hundredths < 0 || minutes < 0 ||
+      seconds < 0)
     throw BadArgument{"--clock wants HH:MM:SS or HH:MM:SS.cc, not '" + text + "'"};
   return ((hours * 60 + minutes) * 60 + seconds) + hundredths / 100.0;
 }
@@ -111,8 +113,10 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_flag("--headless", options.headless, "no window or sound device; show time runs as fast as it can");
   app.add_option("--speed", speed, "machine speed: a factor of the period PC, or max");
   app.add_option("--clock", clock, "time of day at start, HH:MM:SS[.cc] (headless default 12:00:00.00)");
-  app.add_option("--key", keys, "press KEY at show time T seconds: Esc, Enter, Space, F1..F12, Up, "
-                                "Down, Left, Right, or one printable character")->type_name("T=KEY");
+  app.add_option("--key", keys,
+                 "press KEY at show time T seconds: Esc, Enter, Space, F1..F12, Up, "
+                 "Down, Left, Right, or one printable character")
+      ->type_name("T=KEY");
   app.add_option("--env", env, "set a DOS environment variable (an empty VALUE empties it)")
       ->type_name("NAME=VALUE");
   app.add_option("--sb-port", sbPort, "sound card base port, hexadecimal (default 220)")->type_name("HEX");

@@ -14,18 +14,18 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 21> kNamedKeys{{
-    {"Esc", {27, 0x01}},   {"Enter", {13, 0x1C}}, {"Space", {' ', 0x39}}, {"Tab", {9, 0x0F}},
-    {"Backspace", {8, 0x0E}}, {"Up", {0, 0x48}},  {"Down", {0, 0x50}},    {"Left", {0, 0x4B}},
-    {"Right", {0, 0x4D}},  {"F1", {0, 0x3B}},     {"F2", {0, 0x3C}},      {"F3", {0, 0x3D}},
-    {"F4", {0, 0x3E}},     {"F5", {0, 0x3F}},     {"F6", {0, 0x40}},      {"F7", {0, 0x41}},
-    {"F8", {0, 0x42}},     {"F9", {0, 0x43}},     {"F10", {0, 0x44}},     {"F11", {0, 0x85}},
+    {"Esc", {27, 0x01}},      {"Enter", {13, 0x1C}}, {"Space", {' ', 0x39}}, {"Tab", {9, 0x0F}},
+    {"Backspace", {8, 0x0E}}, {"Up", {0, 0x48}},     {"Down", {0, 0x50}},    {"Left", {0, 0x4B}},
+    {"Right", {0, 0x4D}},     {"F1", {0, 0x3B}},     {"F2", {0, 0x3C}},      {"F3", {0, 0x3D}},
+    {"F4", {0, 0x3E}},        {"F5", {0, 0x3F}},     {"F6", {0, 0x40}},      {"F7", {0, 0x41}},
+    {"F8", {0, 0x42}},        {"F9", {0, 0x43}},     {"F10", {0, 0x44}},     {"F11", {0, 0x85}},
     {"F12", {0, 0x86}},
 }};
 
 // Unshifted and shifted characters of each scan code, from 02h on.
 constexpr std::pair<std::string_view, std::string_view> kScanRows[] = {
-    {"1234567890-=", "!@#$%^&*()_+"},  // 02h..0Dh
-    {"qwertyuiop[]", "QWERTYUIOP{}"},  // 10h..1Bh
+    {"1234567890-=", "!@#$%^&*()_+"},   // 02h..0Dh
+    {"qwertyuiop[]", "QWERTYUIOP{}"},   // 10h..1Bh
     {"asdfghjkl;'`", "ASDFGHJKL:\"~"},  // 1Eh..29h
     {"\\zxcvbnm,./", "|ZXCVBNM<>?"},    // 2Bh..35h
 };

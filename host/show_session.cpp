@@ -50,7 +50,8 @@ std::FILE* OpenCapture(const std::filesystem::path& file) {
 }  // namespace
 
 ShowSession::ShowSession(const Options& options, bool headless)
-    : options_(options), headless_(headless),
+    : options_(options),
+      headless_(headless),
       pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, headless))) {
   platform::Boot(*pc_, DosSettingsFor(options));
   if (options.timeline) {
@@ -62,7 +63,8 @@ ShowSession::ShowSession(const Options& options, bool headless)
   }
   if (options.tracePorts) {
     traceFile_.reset(OpenCapture(*options.tracePorts));
-    pc_->ports.SetTracer([file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port, uint8_t value) {
+    pc_->ports.SetTracer([file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port,
+                                                   uint8_t value) {
       std::fprintf(file, "%.9f %s %04X %02X\n", machine::ToSeconds(when), isOut ? "out" : "in", port, value);
     });
   }

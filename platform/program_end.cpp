@@ -26,7 +26,8 @@ void EndProgram(EndReason reason, std::string message) {
   CloseAllFiles();
   platform::RestoreStartMode();
   ProgramEnded end{reason, std::move(message)};
-  timeline::Record("end", {{"reason", end.ReasonName()}, {"status", static_cast<long long>(end.HostStatus())}});
+  timeline::Record("end",
+                   {{"reason", end.ReasonName()}, {"status", static_cast<long long>(end.HostStatus())}});
   throw end;
 }
 

@@ -123,8 +123,7 @@ void ClearScreen() {
   auto& video = Adapter();
   if (InTextMode()) {
     for (int row = 1; row <= Rows(); ++row)
-      for (int column = 1; column <= Columns(); ++column)
-        StoreTextCell(row, column, ' ', gScreen.attribute);
+      for (int column = 1; column <= Columns(); ++column) StoreTextCell(row, column, ' ', gScreen.attribute);
     platform::Charge(Costs().textCell * Rows() * Columns());
   } else {
     FillPixelRows(0, video.Geometry().height, 0);
@@ -148,8 +147,7 @@ void SetColour(std::optional<int16_t> foreground, std::optional<int16_t> backgro
   Require(!background || (*background >= 0 && *background <= 15), "SetColour background out of range");
   gScreen.textForeground = foreground.value_or(gScreen.textForeground);
   gScreen.textBackground = background.value_or(gScreen.textBackground);
-  gScreen.attribute = static_cast<uint8_t>((gScreen.textBackground & 7) * 16 +
-                                           (gScreen.textForeground & 15) +
+  gScreen.attribute = static_cast<uint8_t>((gScreen.textBackground & 7) * 16 + (gScreen.textForeground & 15) +
                                            (gScreen.textForeground >= 16 ? 0x80 : 0));
 }
 
@@ -208,7 +206,8 @@ void CopyBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<int16_t
   auto bytes = std::as_writable_bytes(buffer).subspan(4);
   auto pixels = Pixels();
   for (int row = 0; row < height; ++row)
-    std::memcpy(bytes.data() + row * width, pixels.data() + (top + row) * 320 + left, static_cast<size_t>(width));
+    std::memcpy(bytes.data() + row * width, pixels.data() + (top + row) * 320 + left,
+                static_cast<size_t>(width));
   platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
 }
 

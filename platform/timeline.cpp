@@ -51,9 +51,12 @@ void Record(std::string_view event, machine::Nanos at, std::initializer_list<Fie
     std::visit(
         [&line](const auto& value) {
           using T = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, std::string_view>) AppendJsonString(line, value);
-          else if constexpr (std::is_same_v<T, double>) AppendNumber(line, value);
-          else line += std::to_string(value);
+          if constexpr (std::is_same_v<T, std::string_view>)
+            AppendJsonString(line, value);
+          else if constexpr (std::is_same_v<T, double>)
+            AppendNumber(line, value);
+          else
+            line += std::to_string(value);
         },
         field.value);
   }

@@ -7,9 +7,7 @@ namespace {
 
 constexpr int kPollRepeatsBeforeSkip = 8;
 
-bool Later(const auto& a, const auto& b) {
-  return a.when != b.when ? a.when > b.when : a.order > b.order;
-}
+bool Later(const auto& a, const auto& b) { return a.when != b.when ? a.when > b.when : a.order > b.order; }
 
 }  // namespace
 

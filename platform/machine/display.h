@@ -10,8 +10,8 @@ namespace machine {
 // What the monitor shows, at the mode's native size.
 struct Frame {
   int width = 0, height = 0;
-  std::vector<uint8_t> rgb;      // width x height x 3
-  std::vector<uint8_t> indices;  // 256-colour mode only: the video memory bytes
+  std::vector<uint8_t> rgb;            // width x height x 3
+  std::vector<uint8_t> indices;        // 256-colour mode only: the video memory bytes
   std::array<uint8_t, 768> palette{};  // 256-colour mode only: the DAC in 8 bits
 };
 

@@ -13,9 +13,9 @@ Nanos Divide(Nanos cost, double factor) {
 }  // namespace
 
 SpeedModel SpeedModel::Scaled(double factor) const {
-  return {Divide(clockRead, factor), Divide(portAccess, factor), Divide(keyRead, factor),
-          Divide(textCell, factor),  Divide(glyphRow, factor),   Divide(pixel, factor),
-          Divide(modeSet, factor),   Divide(fileCall, factor),   Divide(fileByte, factor),
+  return {Divide(clockRead, factor),  Divide(portAccess, factor), Divide(keyRead, factor),
+          Divide(textCell, factor),   Divide(glyphRow, factor),   Divide(pixel, factor),
+          Divide(modeSet, factor),    Divide(fileCall, factor),   Divide(fileByte, factor),
           Divide(serviceCall, factor)};
 }
 

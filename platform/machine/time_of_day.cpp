@@ -14,7 +14,8 @@ constexpr int64_t kNanosPerSecond = 1'000'000'000;
 // Whole seconds and the rest apart, so that long runs cannot overflow.
 int64_t TimeOfDay::CountsAt(Nanos t) const {
   int64_t elapsed = (t - baseTime_).count();
-  return baseCounts_ + elapsed / kNanosPerSecond * kTimerHz + elapsed % kNanosPerSecond * kTimerHz / kNanosPerSecond;
+  return baseCounts_ + elapsed / kNanosPerSecond * kTimerHz +
+         elapsed % kNanosPerSecond * kTimerHz / kNanosPerSecond;
 }
 
 DosTime TimeOfDay::Now() const {
@@ -26,7 +27,8 @@ DosTime TimeOfDay::Now() const {
 Nanos TimeOfDay::NextTick() const {
   int64_t counts = CountsAt(clock_.Now());
   int64_t needed = (counts / kCountsPerTick + 1) * kCountsPerTick - baseCounts_;
-  int64_t nanos = needed / kTimerHz * kNanosPerSecond + (needed % kTimerHz * kNanosPerSecond + kTimerHz - 1) / kTimerHz;
+  int64_t nanos =
+      needed / kTimerHz * kNanosPerSecond + (needed % kTimerHz * kNanosPerSecond + kTimerHz - 1) / kTimerHz;
   return baseTime_ + Nanos{nanos};
 }
 

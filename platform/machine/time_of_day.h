@@ -20,9 +20,7 @@ class TimeOfDay {
   static constexpr int64_t kTicksPerDay = 0x1800B0;
   static constexpr int64_t kSecondsPerDay = 86400;
 
-  TimeOfDay(const Clock& clock, double secondsSinceMidnight) : clock_(clock) {
-    Set(secondsSinceMidnight);
-  }
+  TimeOfDay(const Clock& clock, double secondsSinceMidnight) : clock_(clock) { Set(secondsSinceMidnight); }
 
   // Sets the time of day from now on, as DOS lets the user do.
   void Set(double secondsSinceMidnight);

@@ -12,9 +12,9 @@ namespace machine {
 enum class VideoMode : uint8_t { Text80x25 = 0x03, Graphics640x480x16 = 0x12, Graphics320x200x256 = 0x13 };
 
 struct ModeGeometry {
-  int columns, rows;             // character grid
-  int cellWidth, cellHeight;     // pixels of one character cell
-  int width, height;             // displayed pixels
+  int columns, rows;          // character grid
+  int cellWidth, cellHeight;  // pixels of one character cell
+  int width, height;          // displayed pixels
   double refreshHz;
 };
 

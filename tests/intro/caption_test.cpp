@@ -27,7 +27,8 @@ TEST(TypeCaption, TwoColourTrailFollowsTheNewestLetter) {
   // Sample the screen at every tick while the caption is typed.
   std::function<void()> sample = [&] {
     std::string colours;
-    for (int column = 3; column <= 5; ++column) colours += static_cast<char>('0' + CellColour(*pc, 5, column));
+    for (int column = 3; column <= 5; ++column)
+      colours += static_cast<char>('0' + CellColour(*pc, 5, column));
     if (seen.empty() || seen.back() != colours) seen.push_back(colours);
     pc->clock.Schedule(pc->timeOfDay.NextTick() + machine::Nanos{1'000'000}, sample);
   };

@@ -30,8 +30,8 @@ TEST(ReadClock, IsTheTimeOfDayInHundredthsAtTheLastTick) {
     float expected;
   } cases[] = {
       {0.0, 0.0f},
-      {3661.0, 3660.94f},   // 01:01:00.94, the tick before 01:01:01
-      {43200.0, 43200.0f},  // noon falls on a tick
+      {3661.0, 3660.94f},     // 01:01:00.94, the tick before 01:01:01
+      {43200.0, 43200.0f},    // noon falls on a tick
       {86399.99, 86399.94f},  // the last tick of the day reads 23:59:59.94
   };
   for (const Case& c : cases) {

@@ -41,8 +41,9 @@ TEST_F(TextScreen, ColourSetsTheAttributeForLaterWritesOnly) {
     std::optional<int16_t> fg, bg;
     uint8_t attribute;
   } cases[] = {
-      {8, 1, 0x18}, {1, std::nullopt, 0x11}, {std::nullopt, 5, 0x51}, {15, 12, 0x4F},
-      {16, 0, 0x80}, {31, 7, 0xFF}, {7, 0, 0x07},
+      {8, 1, 0x18},   {1, std::nullopt, 0x11}, {std::nullopt, 5, 0x51},
+      {15, 12, 0x4F}, {16, 0, 0x80},           {31, 7, 0xFF},
+      {7, 0, 0x07},
   };
   for (const Case& c : cases) {
     Cell before = CellAt(*pc, 1, 1);
@@ -225,7 +226,7 @@ TEST_F(Graphics256, ScrollingMovesTheWindowAndKeepsTheLastRow) {
   while (glyphX[row] == 0) ++row;
   int bit = 0;
   while (!(glyphX[row] & (0x80 >> bit))) ++bit;
-  EXPECT_EQ(Pixel(bit, row), 15);          // row 2 moved up to row 1
+  EXPECT_EQ(Pixel(bit, row), 15);  // row 2 moved up to row 1
   EXPECT_EQ(Pixel(bit, 8 + row), 0);
   EXPECT_NE(std::vector<uint8_t>(pc->video.Pixels256().begin() + 192 * 320, pc->video.Pixels256().end()),
             std::vector<uint8_t>(8 * 320, 0));  // row 25 still shows Y
@@ -244,9 +245,9 @@ TEST_F(Graphics256, FillBoxClipsToTheScreenBothCornersInclusive) {
 
 TEST_F(Graphics256, CopyAndPasteUseTheBlockFormat) {
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 3; ++x) FillBox(static_cast<int16_t>(10 + x), static_cast<int16_t>(20 + y),
-                                        static_cast<int16_t>(10 + x), static_cast<int16_t>(20 + y),
-                                        static_cast<int16_t>(y * 3 + x + 1));
+    for (int x = 0; x < 3; ++x)
+      FillBox(static_cast<int16_t>(10 + x), static_cast<int16_t>(20 + y), static_cast<int16_t>(10 + x),
+              static_cast<int16_t>(20 + y), static_cast<int16_t>(y * 3 + x + 1));
   std::vector<int16_t> buffer(2 + 6, -1);
   CopyBlock(12, 23, 10, 20, buffer);
   EXPECT_EQ(buffer[0], 24);
@@ -264,7 +265,8 @@ TEST(Graphics16, LoadsTheStandardColoursAndDrawsTallCells) {
   SetScreenMode(0x13);
   SetScreenMode(0x12);
   const auto& dac = pc->video.Palette().Entries();
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(dac[static_cast<size_t>(i)], machine::StandardColours()[static_cast<size_t>(i)]);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(dac[static_cast<size_t>(i)], machine::StandardColours()[static_cast<size_t>(i)]);
   SetColour(9);
   MoveCursor(30.0f, 80.0f);
   WriteText("#", false);

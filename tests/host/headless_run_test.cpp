@@ -1,0 +1,157 @@
+// Runs the real binary headless, as scripts and captures do.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string err;
+};
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vorl-headless-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "dos");
+    for (const auto& file : fs::directory_iterator("data")) fs::copy(file.path(), dir / "dos");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult Start(const std::string& args) {
+    std::string command = std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() + " " +
+                          args + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
+    int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), Slurp(dir / "err")};
+  }
+  static std::string Slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> Events(const fs::path& timeline, const std::string& kind) {
+    std::vector<std::string> found;
+    std::istringstream lines(Slurp(timeline));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("\"event\":\"" + kind + "\"") != std::string::npos) found.push_back(line);
+    return found;
+  }
+  fs::path dir;
+};
+
+struct PngInfo {
+  int width = 0, height = 0, colourType = -1;
+  std::vector<uint8_t> firstRow;
+};
+
+PngInfo ReadPng(const fs::path& file) {
+  PngInfo info;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return info;
+  info.width = static_cast<int>(image.width);
+  info.height = static_cast<int>(image.height);
+  info.colourType = (image.format & PNG_FORMAT_FLAG_COLORMAP) ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  png_image_free(&image);
+  return info;
+}
+
+TEST_F(HeadlessRun, RunsTheScriptInOrderAndEndsNormally) {
+  fs::path timeline = dir / "t.jsonl";
+  RunResult run = Start("--timeline " + timeline.string());
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::vector<std::string> captions;
+  for (const auto& line : Events(timeline, "caption")) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("\"text\":\"([^\"]*)\"")));
+    captions.push_back(m[1]);
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{" PRESENTS ", " A SPORT THAT COULD ONLY BE IN CANADA",
+                                                "tavlon - quarvel #12 ", "JOIN VORL TAVLON NEEDS YOU!",
+                                                "www.vorl.example.org bbs@example.org"}));
+  auto modes = Events(timeline, "mode");
+  ASSERT_EQ(modes.size(), 2u);
+  EXPECT_NE(modes[0].find("\"13h\""), std::string::npos);
+  EXPECT_NE(modes[1].find("\"12h\""), std::string::npos);
+
+  std::vector<std::string> holds;
+  for (const auto& line : Events(timeline, "wait"))
+    if (line.find("\"seconds\":0.00999999978") == std::string::npos) holds.push_back(line);
+  std::vector<std::string> asked;
+  for (const auto& line : holds) {
+    std::smatch m;
+    std::regex_search(line, m, std::regex("\"seconds\":([0-9.e-]+)"));
+    asked.push_back(m[1]);
+  }
+  // The script's holds, as single-precision constants widened to double; the sound
+  // card's reset pulse and the picture's hold stand between the titles and the credits.
+  ASSERT_GE(asked.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 3),
+            (std::vector<std::string>{"1.5", "0.800000012", "0.800000012"}));
+  EXPECT_EQ(std::vector<std::string>(asked.end() - 3, asked.end()),
+            (std::vector<std::string>{"0.0599999987", "0.100000001", "0.100000001"}));
+
+  auto ends = Events(timeline, "end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NE(ends[0].find("\"reason\":\"normal\",\"status\":0"), std::string::npos) << ends[0];
+}
+
+TEST_F(HeadlessRun, SameInputsGiveIdenticalOutputs) {
+  std::string outputs[2];
+  for (int i = 0; i < 2; ++i) {
+    fs::path t = dir / ("t" + std::to_string(i)), s = dir / ("s" + std::to_string(i) + ".png");
+    ASSERT_EQ(Start("--timeline " + t.string() + " --screenshot 2.5=" + s.string()).status, 0);
+    outputs[i] = Slurp(t) + Slurp(s);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST_F(HeadlessRun, ScreenshotsAreIndexedIn256ColoursAndRgbOtherwise) {
+  fs::path text = dir / "text.png", titles = dir / "titles.png";
+  ASSERT_EQ(Start("--screenshot 0.2=" + text.string() + " --screenshot 2.5=" + titles.string()).status, 0);
+  PngInfo first = ReadPng(text), second = ReadPng(titles);
+  EXPECT_EQ(first.width, 720);
+  EXPECT_EQ(first.height, 400);
+  EXPECT_EQ(first.colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(second.width, 320);
+  EXPECT_EQ(second.height, 200);
+  EXPECT_EQ(second.colourType, PNG_COLOR_TYPE_PALETTE);
+}
+
+TEST_F(HeadlessRun, AKeyTypedDuringTheCreditsEndsTheShowAtOnce) {
+  fs::path timeline = dir / "t.jsonl";
+  // Find when the credits start, then press a key while they are typed.
+  ASSERT_EQ(Start("--timeline " + timeline.string()).status, 0);
+  auto credits = Events(timeline, "caption");
+  ASSERT_GE(credits.size(), 3u);
+  std::smatch m;
+  std::regex_search(credits[2], m, std::regex("\"t\":([0-9.]+)"));
+  double creditsStart = std::stod(m[1]);
+  ASSERT_EQ(
+      Start("--timeline " + timeline.string() + " --key " + std::to_string(creditsStart + 0.2) + "=x").status,
+      0);
+  auto waits = Events(timeline, "wait");
+  auto end = Events(timeline, "end");
+  std::regex_search(waits.back(), m, std::regex("\"t\":([0-9.]+)"));
+  double lastWait = std::stod(m[1]);
+  std::regex_search(end[0], m, std::regex("\"t\":([0-9.]+)"));
+  EXPECT_LT(std::stod(m[1]) - lastWait, 0.2);  // no 2 s for a default key
+}
+
+TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
+  RunResult bad = Start("--screenshot 1=" + (dir / "missing" / "x.png").string());
+  EXPECT_EQ(bad.status, 64);
+  EXPECT_TRUE(bad.err.starts_with("vorl-intro: --screenshot")) << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace
