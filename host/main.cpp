@@ -2,6 +2,7 @@
 
 #include "host/command_line.h"
 #include "host/headless/headless_host.h"
+#include "host/sdl/window_host.h"
 
 int main(int argc, char** argv) {
   auto parsed = host::ParseCommandLine(argc, argv);
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   }
   const auto& options = std::get<host::Options>(parsed);
   try {
-    if (!options.headless) std::cerr << "vorl-intro: no window host in this build, running headless\n";
+    if (!options.headless)
+      if (auto status = host::RunInWindow(options)) return *status;
     return host::RunHeadless(options);
   } catch (const std::exception& error) {
     std::cerr << "vorl-intro: " << error.what() << "\n";

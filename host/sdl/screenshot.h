@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/machine/video.h"
+
+namespace host {
+
+// Writes the display at its native size as the first free vorl-intro-N.png in
+// `folder` and says so in one line.
+void WriteNumberedScreenshot(const machine::Video& video, const std::filesystem::path& folder);
+
+}  // namespace host

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+namespace host {
+
+struct Size {
+  int width, height;
+  bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  int x, y, width, height;
+  bool operator==(const Rect&) const = default;
+};
+
+// Where the picture goes in a window's output: the largest 4:3 rectangle that
+// fits, centred, black around it.
+Rect PictureRect(Size output);
+
+// The native picture scaled up by the largest whole factor per axis that stays
+// within the picture rectangle; only the step from there on is filtered.
+Size WholeScaled(Size native, Size picture);
+
+// The window's first size: `scale` times 320 x 240, or else three times that
+// made smaller, still 4:3, where the usable desktop is too small.
+Size InitialWindowSize(std::optional<int> scale, Size usable);
+
+}  // namespace host

@@ -1,0 +1,56 @@
+#include "host/sdl/window_host.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "host/sdl/presenter.h"
+#include "host/sdl/window_show.h"
+#include "host/show_session.h"
+
+namespace host {
+namespace {
+
+class SdlVideo {
+ public:
+  SdlVideo() : ready_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  ~SdlVideo() { SDL_Quit(); }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  bool ready_;
+};
+
+// A video driver asked for by name may need no display server.
+bool DisplayNamed() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+}
+
+std::nullopt_t NoDisplay(const std::string& why) {
+  std::cerr << "vorl-intro: no display (" << why << "), running headless\n";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> RunInWindow(const Options& options) {
+  if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  SdlVideo video;
+  if (!video.Ready()) return NoDisplay(SDL_GetError());
+  std::optional<Presenter> presenter;
+  try {
+    presenter.emplace(options.scale, options.fullscreen);
+  } catch (const std::runtime_error& error) {
+    return NoDisplay(error.what());
+  }
+  ShowSession session(options, false);
+  WindowShow show(session.Pc(), *presenter);
+  show.Start();
+  return ReportEnd(session.Run());
+}
+
+}  // namespace host

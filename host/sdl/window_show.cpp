@@ -1,0 +1,75 @@
+#include "host/sdl/window_show.h"
+
+#include "host/sdl/screenshot.h"
+#include "host/sdl/sdl_keys.h"
+#include "platform/program_end.h"
+
+namespace host {
+namespace {
+
+class Reentry {
+ public:
+  explicit Reentry(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Reentry() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER; }
+
+}  // namespace
+
+WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter)
+    : pc_(pc), presenter_(presenter), pacer_(pc.clock, wall_) {
+  SDL_StopTextInput();
+  pc_.SetFrameListener([this] { OnFrame(); });
+}
+
+WindowShow::~WindowShow() { pc_.SetFrameListener(nullptr); }
+
+void WindowShow::OnFrame() {
+  // Pulling show time up, or the program end's own costs, pass further frame
+  // boundaries: those frames are already late and are dropped.
+  if (inFrame_) return;
+  Reentry reentry(inFrame_);
+  pacer_.AtFrame();
+  HandleEvents();
+  if (watch_.Changed(pc_.video)) {
+    machine::RenderFrame(pc_.video, frame_);
+    presenter_.Show(frame_);
+  }
+}
+
+void WindowShow::HandleEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: EndProgram(EndReason::Normal);
+      case SDL_KEYDOWN: HandleKey(event.key); break;
+      case SDL_RENDER_TARGETS_RESET: presenter_.Redraw(); break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          presenter_.Redraw();
+        break;
+      default: break;
+    }
+  }
+}
+
+void WindowShow::HandleKey(const SDL_KeyboardEvent& key) {
+  SDL_Scancode code = key.keysym.scancode;
+  Uint16 modifiers = key.keysym.mod;
+  if (modifiers & KMOD_ALT && IsEnter(code)) {
+    if (!key.repeat) presenter_.ToggleFullscreen();
+  } else if (code == SDL_SCANCODE_F12) {
+    if (!key.repeat) WriteNumberedScreenshot(pc_.video, std::filesystem::current_path());
+  } else if (modifiers & KMOD_CTRL && code == SDL_SCANCODE_C) {
+    EndProgram(EndReason::Normal);
+  } else if (auto stroke = BiosKeyStroke(code, modifiers)) {
+    pc_.keys.Push(*stroke);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "host/sdl/pacer.h"
+#include "host/sdl/presenter.h"
+#include "host/sdl/screen_watch.h"
+#include "platform/machine/display.h"
+#include "platform/machine/machine.h"
+
+namespace host {
+
+// The machine's frame boundaries in the window: each one paces show time to
+// the wall clock, takes the window's events and presents a changed picture.
+class WindowShow {
+ public:
+  WindowShow(machine::Machine& pc, Presenter& presenter);
+  ~WindowShow();
+  WindowShow(const WindowShow&) = delete;
+  WindowShow& operator=(const WindowShow&) = delete;
+
+  // Show time from here on runs with the wall clock.
+  void Start() { pacer_.Start(); }
+
+ private:
+  void OnFrame();
+  void HandleEvents();
+  void HandleKey(const SDL_KeyboardEvent& key);
+
+  machine::Machine& pc_;
+  Presenter& presenter_;
+  SteadyWallClock wall_;
+  Pacer pacer_;
+  ScreenWatch watch_;
+  machine::Frame frame_;
+  bool inFrame_ = false;
+};
+
+}  // namespace host
