@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/machine/clock.h"
 
@@ -44,8 +45,11 @@ class PortBus {
     InHandler in;
     OutHandler out;
   };
+  // A PC has few devices: each port holds the index of its owner, 0 for none.
+  static constexpr size_t kNoOwner = 0;
   Clock& clock_;
-  std::vector<Owner> owners_ = std::vector<Owner>(65536);
+  std::vector<Owner> owners_ = std::vector<Owner>(1);
+  std::vector<uint8_t> ownerOf_ = std::vector<uint8_t>(65536, kNoOwner);
   Tracer tracer_;
 };
 

@@ -15,7 +15,7 @@ TEST(PortBus, UnownedPortsReadFFAndIgnoreWrites) {
   BootedMachine pc{FastMachine()};
   OutPort(0x2C6, 0x12);
   EXPECT_EQ(InPort(0x2C6), 0xFF);
-  EXPECT_EQ(InPort(0x0000), 0xFF);
+  EXPECT_EQ(InPort(0x0101), 0xFF);
 }
 
 TEST(PortBus, TracesEveryAccessInOrder) {
