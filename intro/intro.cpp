@@ -3,6 +3,8 @@
 #include <string>
 
 #include "intro/caption.h"
+#include "intro/logo.h"
+#include "intro/melt.h"
 #include "intro/waits.h"
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
@@ -36,6 +38,7 @@ void Type(const std::string& text, float column, float row) {
 }  // namespace
 
 void RunIntro() {
+  DrawLogo();
   Hold(kLogoHold);
   ClearScreen();
   SetScreenMode(0x13);
@@ -44,6 +47,7 @@ void RunIntro() {
   Type(kSecondTitle, 2, 9);
   Hold(kTitleHold);
   ClearScreen();
+  MeltPicture();
   ClearScreen();
   SetScreenMode(0x12);
   Type(kFirstCredit, 10, 2);
