@@ -5,7 +5,9 @@
 namespace machine {
 namespace {
 
-constexpr int kPollRepeatsBeforeSkip = 8;
+constexpr size_t kPollRepeatsBeforeSkip = 8;
+constexpr size_t kLongestPollCycle = 4;
+constexpr size_t kPollsKept = kLongestPollCycle * (kPollRepeatsBeforeSkip + 1);
 
 bool Later(const auto& a, const auto& b) { return a.when != b.when ? a.when > b.when : a.order > b.order; }
 
@@ -37,16 +39,28 @@ void Clock::Schedule(Nanos when, Action action) {
 Nanos Clock::NextEventTime() const { return events_.empty() ? Nanos::max() : events_.front().when; }
 
 void Clock::NotePoll(const void* site, uint32_t value, Nanos changesAt) {
-  bool sameWait = site == pollSite_ && value == pollValue_ && charges_ == pollCharges_ + 1;
-  pollRepeats_ = sameWait ? pollRepeats_ + 1 : 0;
-  pollSite_ = site;
-  pollValue_ = value;
-  if (pollRepeats_ >= kPollRepeatsBeforeSkip) {
-    Nanos wake = std::min(changesAt, NextEventTime());
+  if (charges_ != pollCharges_ + 1) polls_.clear();
+  if (polls_.size() == kPollsKept) polls_.erase(polls_.begin());
+  polls_.push_back({site, value, changesAt});
+  if (size_t cycle = RepeatingCycle()) {
+    Nanos wake = NextEventTime();
+    for (size_t i = polls_.size() - cycle; i < polls_.size(); ++i) wake = std::min(wake, polls_[i].changesAt);
     if (wake != Nanos::max() && wake > now_) AdvanceTo(wake);
-    pollRepeats_ = 0;
+    polls_.erase(polls_.begin(), polls_.end() - 1);
   }
   pollCharges_ = charges_;
+}
+
+size_t Clock::RepeatingCycle() const {
+  for (size_t cycle = 1; cycle <= kLongestPollCycle; ++cycle) {
+    size_t span = cycle * (kPollRepeatsBeforeSkip + 1);
+    if (span > polls_.size()) return 0;
+    bool repeats = true;
+    for (size_t i = polls_.size() - span + cycle; repeats && i < polls_.size(); ++i)
+      repeats = polls_[i].site == polls_[i - cycle].site && polls_[i].value == polls_[i - cycle].value;
+    if (repeats) return cycle;
+  }
+  return 0;
 }
 
 }  // namespace machine

@@ -29,7 +29,9 @@ class Clock {
 
   // A poll that keeps reading the same value with nothing else charged in between
   // is a busy wait: after a few rounds the clock skips ahead to the next moment
-  // anything can change (the earlier of `changesAt` and the next event).
+  // anything can change (the earlier of `changesAt` and the next event). A short
+  // cycle of polls that repeats with the same values (a clock reading and a status
+  // read in one loop) counts the same way, waking at the earliest of its changes.
   void NotePoll(const void* site, uint32_t value, Nanos changesAt = Nanos::max());
 
  private:
@@ -45,10 +47,16 @@ class Clock {
   uint64_t nextOrder_ = 0;
   std::vector<Event> events_;  // a heap, earliest first
 
-  const void* pollSite_ = nullptr;
-  uint32_t pollValue_ = 0;
+  struct Poll {
+    const void* site;
+    uint32_t value;
+    Nanos changesAt;
+  };
+  // The length of the shortest cycle that the latest polls repeat often enough, or 0.
+  size_t RepeatingCycle() const;
+
+  std::vector<Poll> polls_;  // the latest polls, each one charge after the one before
   uint64_t pollCharges_ = 0;
-  int pollRepeats_ = 0;
 };
 
 }  // namespace machine

@@ -4,6 +4,7 @@ namespace machine {
 
 Machine::Machine(const MachineConfig& config)
     : timeOfDay(clock, config.timeOfDayAtStart), speed(config.speed) {
+  if (config.soundCard) soundCard.emplace(*config.soundCard, clock, ports, dma, pic);
   ScheduleFrame(FromSeconds(1.0 / video.Geometry().refreshHz));
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/machine/clock.h"
+#include "platform/machine/dma_controller.h"
+#include "platform/machine/interrupt_controller.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/port_bus.h"
+#include "platform/machine/sound_card.h"
 #include "platform/machine/speed.h"
 #include "platform/machine/time_of_day.h"
 #include "platform/machine/video.h"
@@ -15,6 +19,7 @@ namespace machine {
 struct MachineConfig {
   double timeOfDayAtStart = 12 * 3600;  // seconds since midnight
   SpeedModel speed = SpeedModel::Period();
+  std::optional<SoundCardSettings> soundCard = SoundCardSettings{};  // absent: no card fitted
 };
 
 // The emulated PC: one clock, memory, the port bus and the devices on it.
@@ -31,6 +36,9 @@ class Machine {
   KeyBuffer keys;
   TimeOfDay timeOfDay;
   SpeedModel speed;
+  DmaController dma{ports, memory, clock};
+  InterruptController pic{ports};
+  std::optional<SoundCard> soundCard;
 
   // Called at every display frame boundary of show time, at the refresh rate of
   // the mode in force; the window host presents and paces here.
