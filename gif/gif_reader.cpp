@@ -1,0 +1,133 @@
+#include "gif/gif_reader.h"
+
+#include <string_view>
+
+#include "gif/lzw_raster.h"
+#include "intro/waits.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+
+namespace gif {
+
+FileNumber pictureFile = 0;
+int16_t currentByte = 0;
+std::string byteBuffer;
+int16_t screenWidth = 0, screenHeight = 0;
+int16_t colourCount = 0;
+int16_t noGlobalTable = 0;
+int16_t backgroundIndex = 0;
+std::string colourTable;
+int16_t imageLeft = 0, imageTop = 0, imageWidth = 0, imageHeight = 0;
+int16_t imageRight = 0, imageBottom = 0;
+int16_t interlaced = 0;
+int16_t blockLength = 0, blockPosition = 0;
+
+namespace {
+
+constexpr std::string_view kPictureName = "kr-z12.gif";
+constexpr std::string_view kSignature = "GIF87a";
+constexpr int16_t kImageSeparator = 44;
+constexpr int16_t kExtensionIntroducer = 33;
+constexpr int16_t kHasColourTable = 128;
+constexpr int16_t kTableSizeBits = 7;
+constexpr int16_t kInterlacedBit = 64;
+constexpr size_t kLongestSubBlock = 255;
+constexpr size_t kLargestColourTable = 3 * 256;
+
+// Every read replaces the whole buffer: `length` bytes from the file, zeros past its end.
+void FillFrom(std::string& buffer, int16_t length) {
+  buffer.assign(static_cast<size_t>(length), ' ');
+  ReadBytes(pictureFile, buffer);
+}
+
+void ReadSignature() {
+  FillFrom(byteBuffer, static_cast<int16_t>(kSignature.size()));
+  if (byteBuffer != kSignature) FailWithMessage("Not a GIF87a file.");
+}
+
+void ReadScreenDescriptor() {
+  screenWidth = ReadInt16(pictureFile);
+  screenHeight = ReadInt16(pictureFile);
+  ReadFileByte();
+  colourCount = static_cast<int16_t>(2 << (currentByte & kTableSizeBits));
+  noGlobalTable = (currentByte & kHasColourTable) == 0 ? -1 : 0;
+  ReadFileByte();
+  backgroundIndex = currentByte;
+  ReadFileByte();
+  if (currentByte != 0) FailWithMessage("Bad screen descriptor.");
+}
+
+void SkipExtension() {
+  ReadFileByte();  // the label: every kind is skipped alike
+  int16_t length;
+  do {
+    ReadFileByte();
+    length = currentByte;
+    FillFrom(byteBuffer, length);
+  } while (length != 0);
+}
+
+void SkipToImage() {
+  for (;;) {
+    ReadFileByte();
+    if (currentByte == kImageSeparator) return;
+    if (currentByte != kExtensionIntroducer) FailWithMessage("Unknown extension type.");
+    SkipExtension();
+  }
+}
+
+void ReadImageDescriptor() {
+  imageLeft = ReadInt16(pictureFile);
+  imageTop = ReadInt16(pictureFile);
+  imageWidth = ReadInt16(pictureFile);
+  imageHeight = ReadInt16(pictureFile);
+  imageRight = static_cast<int16_t>(imageLeft + imageWidth);
+  imageBottom = static_cast<int16_t>(imageTop + imageHeight);
+  ReadFileByte();
+  if ((currentByte & kHasColourTable) != 0) FailWithMessage("Can't handle local colormaps.");
+  interlaced = static_cast<int16_t>(currentByte & kInterlacedBit);
+  interlacePass = 0;
+  rowStep = 8;
+}
+
+}  // namespace
+
+void ReadFileByte() {
+  FillFrom(byteBuffer, 1);
+  currentByte = static_cast<uint8_t>(byteBuffer[0]);
+}
+
+void ReadBlockByte() {
+  if (blockLength < blockPosition) {
+    ReadFileByte();
+    blockLength = currentByte;
+    FillFrom(byteBuffer, blockLength);
+    blockPosition = 1;
+  }
+  if (blockLength == 0) IllegalFunctionCall("no byte in an empty data sub-block");
+  currentByte = static_cast<uint8_t>(byteBuffer[static_cast<size_t>(blockPosition - 1)]);
+  ++blockPosition;
+}
+
+void DrawGif() {
+  byteBuffer.reserve(kLongestSubBlock);
+  colourTable.reserve(kLargestColourTable);
+  FillPowerTables();
+  ClearScreen();
+  pictureFile = OpenFile(kPictureName);
+  ReadSignature();
+  ReadScreenDescriptor();
+  if (noGlobalTable == 0) FillFrom(colourTable, static_cast<int16_t>(3 * colourCount));
+  SkipToImage();
+  ReadImageDescriptor();
+  ReadFileByte();  // the LZW minimum code size
+  DecodeImage();
+}
+
+}  // namespace gif
+
+void ShowGif() {
+  constexpr double kHoldSeconds = 6.0;
+  gif::DrawGif();
+  WaitSeconds(kHoldSeconds);
+}
