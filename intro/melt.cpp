@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"

@@ -7,9 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/machine/machine.h"
 #include "platform/screen.h"
-#include "platform/system.h"
+#include "tests/support/booted_machine.h"
 #include "tools/logo/logo_grid.h"
 #include "tools/logo/logo_rules.h"
 
@@ -32,10 +31,8 @@ struct Cell {
 
 class TextScreen : public ::testing::Test {
  protected:
-  void SetUp() override { platform::Boot(pc_, {}); }
-
   Cell At(int row, int column) {
-    auto cells = pc_.video.TextCells();
+    auto cells = pc_->video.TextCells();
     size_t at = static_cast<size_t>(((row - 1) * kColumns + column - 1) * 2);
     return {cells[at], cells[at + 1]};
   }
@@ -47,14 +44,14 @@ class TextScreen : public ::testing::Test {
   }
   // Something other than the clear's blanks in every cell, the last row too.
   void FillWithJunk() {
-    auto cells = pc_.video.TextCells();
+    auto cells = pc_->video.TextCells();
     for (size_t i = 0; i < static_cast<size_t>(kRows * kColumns * 2); i += 2) {
       cells[i] = 'X';
       cells[i + 1] = 0x4E;
     }
   }
 
-  machine::Machine pc_{machine::MachineConfig{}};
+  testing_support::BootedMachine pc_;
 };
 
 uint8_t AttributeOf(const logo::ColourPair& pair) {

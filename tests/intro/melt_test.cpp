@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
-#include "platform/system.h"
+#include "tests/support/booted_machine.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ TEST(MeltRandom, StirKeepsTheLowByteAndTheStateStaysIn24Bits) {
 class Melt : public ::testing::Test {
  protected:
   void Start(machine::SpeedModel speed) {
-    pc_ = std::make_unique<machine::Machine>(machine::MachineConfig{kNoon, speed});
-    platform::Boot(*pc_, {});
+    pc_ = testing_support::BootedMachine({kNoon, speed});
     SetScreenMode(0x13);
     auto pixels = pc_->video.Pixels256();
     for (int y = 0; y < 200; ++y)
@@ -95,12 +93,12 @@ class Melt : public ::testing::Test {
                     pixels.begin() + (square.y + row + 1) * 320 + square.x);
     return pixels;
   }
-  std::vector<uint8_t> Screen() const {
+  std::vector<uint8_t> Screen() {
     auto pixels = pc_->video.Pixels256();
     return {pixels.begin(), pixels.end()};
   }
 
-  std::unique_ptr<machine::Machine> pc_;
+  testing_support::BootedMachine pc_;
   std::vector<uint8_t> picture_;
 };
 
@@ -142,12 +140,7 @@ TEST_F(Melt, EscEndsTheProgramAfterTheMoveOfTheStepThatTakesIt) {
     Start(machine::SpeedModel::Fastest());
     for (auto key : keys.keys) Press({key});
 
-    try {
-      MeltPicture();
-      ADD_FAILURE() << keys.name << ": the melt returned";
-    } catch (const ProgramEnded& end) {
-      EXPECT_EQ(end.reason, EndReason::Escape) << keys.name;
-    }
+    EXPECT_EQ(testing_support::EndOf(MeltPicture).reason, EndReason::Escape) << keys.name;
     // The return to the text mode leaves the 256-colour memory as the melt left it.
     EXPECT_TRUE(Screen() == MeltedAtNoon(keys.stepsRun)) << keys.name;
     EXPECT_EQ(pc_->keys.Count(), keys.keysLeft) << keys.name;
