@@ -87,8 +87,9 @@ Options Interpret(const CLI::App& app, const std::string& speed, const std::stri
   if (app.count("--sb-port")) {
     unsigned port = 0;
     auto [end, failed] = std::from_chars(sbPort.data(), sbPort.data() + sbPort.size(), port, 16);
-    if (failed != std::errc{} || end != sbPort.data() + sbPort.size() || port > 0xFF0)
-      throw BadArgument{"--sb-port wants a hexadecimal port up to FF0, not '" + sbPort + "'"};
+    // The card's ports must stay clear of the DMA, interrupt and VGA ports.
+    if (failed != std::errc{} || end != sbPort.data() + sbPort.size() || port < 0x200 || port > 0x2F0)
+      throw BadArgument{"--sb-port wants a hexadecimal port from 200 to 2F0, not '" + sbPort + "'"};
     options.sbPort = port;
   }
   if (options.sbDma && (*options.sbDma < 0 || *options.sbDma > 7))

@@ -1,6 +1,7 @@
 #include "host/show_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <iostream>
 
@@ -31,21 +32,86 @@ machine::MachineConfig MachineConfigFor(const Options& options, bool headless) {
     config.speed = *options.speed == 0 ? machine::SpeedModel::Fastest()
                                        : machine::SpeedModel::Period().Scaled(*options.speed);
   }
+  if (options.noSoundCard) {
+    config.soundCard.reset();
+  } else {
+    if (options.sbPort) config.soundCard->basePort = static_cast<uint16_t>(*options.sbPort);
+    if (options.sbDma) config.soundCard->dmaChannel = *options.sbDma;
+  }
   return config;
 }
 
-platform::DosSettings DosSettingsFor(const Options& options) {
+// BLASTER as a setup program writes it for the card in the machine.
+std::string BlasterFor(const machine::SoundCardSettings& card) {
+  char text[32];
+  std::snprintf(text, sizeof text, "A%X I%d D%d T4", card.basePort, card.irq, card.dmaChannel);
+  return text;
+}
+
+platform::DosSettings DosSettingsFor(const Options& options, const machine::Machine& pc) {
   platform::DosSettings dos;
   dos.currentDirectory = options.dir;
+  if (pc.soundCard) dos.environment["BLASTER"] = BlasterFor(pc.soundCard->Settings());
   for (const auto& [name, value] : options.env) dos.environment[name] = value;
   return dos;
 }
 
-std::FILE* OpenCapture(const std::filesystem::path& file) {
-  std::FILE* out = std::fopen(file.c_str(), "w");
+std::FILE* OpenCapture(const std::filesystem::path& file, const char* mode = "w") {
+  std::FILE* out = std::fopen(file.c_str(), mode);
   if (!out) throw std::runtime_error("cannot write '" + file.string() + "'");
   return out;
 }
+
+// What the card played, as an 8-bit PCM WAV file in the format of its first
+// samples (one file holds one format); the sizes are filled in at the end.
+class AudioRecording : public machine::AudioSink {
+ public:
+  explicit AudioRecording(const std::filesystem::path& file) : file_(OpenCapture(file, "wb"), std::fclose) {
+    WriteHeader();
+  }
+  ~AudioRecording() override {
+    std::fseek(file_.get(), 0, SEEK_SET);
+    WriteHeader();
+  }
+  void Format(const machine::AudioFormat& format) override {
+    if (bytes_ == 0) format_ = format;
+  }
+  void Samples(std::span<const uint8_t> samples, machine::Nanos) override {
+    std::fwrite(samples.data(), 1, samples.size(), file_.get());
+    bytes_ += samples.size();
+  }
+
+ private:
+  void WriteHeader() {
+    auto rate = static_cast<uint32_t>(std::lround(format_.frameRate));
+    auto channels = static_cast<uint16_t>(format_.channels);
+    auto size = static_cast<uint32_t>(bytes_);
+    auto put16 = [this](uint32_t value) {
+      std::fputc(static_cast<int>(value & 0xFF), file_.get());
+      std::fputc(static_cast<int>(value >> 8 & 0xFF), file_.get());
+    };
+    auto put32 = [&put16](uint32_t value) {
+      put16(value & 0xFFFF);
+      put16(value >> 16);
+    };
+    std::fputs("RIFF", file_.get());
+    put32(36 + size);
+    std::fputs("WAVEfmt ", file_.get());
+    put32(16);
+    put16(1);  // PCM
+    put16(channels);
+    put32(rate);
+    put32(rate * channels);
+    put16(channels);
+    put16(8);
+    std::fputs("data", file_.get());
+    put32(size);
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+  machine::AudioFormat format_{11025, 1};  // said when nothing was played
+  uint64_t bytes_ = 0;
+};
 
 }  // namespace
 
@@ -53,7 +119,11 @@ ShowSession::ShowSession(const Options& options, bool headless)
     : options_(options),
       headless_(headless),
       pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, headless))) {
-  platform::Boot(*pc_, DosSettingsFor(options));
+  platform::Boot(*pc_, DosSettingsFor(options, *pc_));
+  if (options.recordAudio) {
+    audioRecording_ = std::make_unique<AudioRecording>(*options.recordAudio);
+    if (pc_->soundCard) pc_->soundCard->AddSink(*audioRecording_);
+  }
   if (options.timeline) {
     timelineFile_.reset(OpenCapture(*options.timeline));
     timeline::SetSink([file = timelineFile_.get()](const std::string& line) {
@@ -72,7 +142,10 @@ ShowSession::ShowSession(const Options& options, bool headless)
   ScheduleScreenshots();
 }
 
-ShowSession::~ShowSession() { timeline::SetSink(nullptr); }
+ShowSession::~ShowSession() {
+  timeline::SetSink(nullptr);
+  if (audioRecording_ && pc_->soundCard) pc_->soundCard->RemoveSink(*audioRecording_);
+}
 
 void ShowSession::ScheduleKeys() {
   for (const TimedKey& key : options_.keys) {

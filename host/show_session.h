@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/command_line.h"
+#include "platform/machine/audio_sink.h"
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 
@@ -30,6 +31,7 @@ class ShowSession {
   std::unique_ptr<machine::Machine> pc_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> timelineFile_{nullptr, std::fclose};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
+  std::unique_ptr<machine::AudioSink> audioRecording_;
   size_t screenshotsTaken_ = 0;
   size_t keysPressed_ = 0;
 };
