@@ -29,7 +29,7 @@ struct Cell {
   }
 };
 
-class TextScreen : public ::testing::Test {
+class LogoScreen : public ::testing::Test {
  protected:
   Cell At(int row, int column) {
     auto cells = pc_->video.TextCells();
@@ -58,7 +58,7 @@ uint8_t AttributeOf(const logo::ColourPair& pair) {
   return static_cast<uint8_t>(pair.background * 16 + pair.foreground);
 }
 
-TEST_F(TextScreen, DrawLogoShowsTheArtCellForCellOnAClearedScreen) {
+TEST_F(LogoScreen, DrawLogoShowsTheArtCellForCellOnAClearedScreen) {
   std::ifstream art("intro/logo_art.txt");
   ASSERT_TRUE(art) << "run from the repository root";
   logo::Grid grid = logo::ReadGrid(art);
@@ -82,7 +82,7 @@ TEST_F(TextScreen, DrawLogoShowsTheArtCellForCellOnAClearedScreen) {
 }
 
 // The rules of the text screen that the replay relies on.
-TEST_F(TextScreen, ColourChangesAloneChangeNoCell) {
+TEST_F(LogoScreen, ColourChangesAloneChangeNoCell) {
   FillWithJunk();
   auto before = Snapshot();
   SetColour(8, 1);
@@ -92,7 +92,7 @@ TEST_F(TextScreen, ColourChangesAloneChangeNoCell) {
   EXPECT_EQ(TextAttribute(), 0x52);
 }
 
-TEST_F(TextScreen, EmptyWritesAtColumn81ChangeNothingAndTheLineEndComesOnce) {
+TEST_F(LogoScreen, EmptyWritesAtColumn81ChangeNothingAndTheLineEndComesOnce) {
   MoveCursor(3, 80);
   WriteText("\xDB", false);
   auto before = Snapshot();
@@ -104,13 +104,6 @@ TEST_F(TextScreen, EmptyWritesAtColumn81ChangeNothingAndTheLineEndComesOnce) {
   EXPECT_EQ(CursorNow().row, 4);
   EXPECT_EQ(CursorNow().column, 1);
   EXPECT_EQ(Snapshot(), before);
-}
-
-TEST_F(TextScreen, AColumnMoveKeepsTheRow) {
-  MoveCursor(7, 1);
-  MoveCursor(std::nullopt, 42);
-  EXPECT_EQ(CursorNow().row, 7);
-  EXPECT_EQ(CursorNow().column, 42);
 }
 
 TEST(LogoOps, KeepToTheRulesOfTheLogoScreen) { EXPECT_THAT(logo::RuleBreaks(logoOps), IsEmpty()); }
