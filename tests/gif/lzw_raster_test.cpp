@@ -22,7 +22,9 @@ std::vector<uint8_t> Row(const Shown& shown, int y, int from, int count) {
   return {start, start + count};
 }
 
-size_t CountOf(const Shown& shown, uint8_t value) { return static_cast<size_t>(std::ranges::count(shown.screen, value)); }
+size_t CountOf(const Shown& shown, uint8_t value) {
+  return static_cast<size_t>(std::ranges::count(shown.screen, value));
+}
 
 // Ended by the decoder itself (end code, past the bottom, or a code it cannot
 // follow): the picture is held and ShowGif returns.
@@ -96,8 +98,7 @@ TEST(LzwRaster, LoopingDictionaryChainEndsSilently) {
       {6, 3},  // 0 0 7; entry 6 = 7 + 0
       {7, 3},  // the next entry: 0 0 0 0; entry 7 = 6 + 0, so 6 and 7 lead to each other
       {6, 4},  // a chain without end
-      {1, 4},
-      {5, 4},
+      {1, 4}, {5, 4},
   };
   Shown shown = RunShowGif(Encoded(OnBackground(WithCodes(40, 1, 2, codes))));
   ExpectHeld(shown);
@@ -165,10 +166,11 @@ TEST(LzwRaster, ShortInterlacedImagesDropRowsBelowThemselves) {
     for (int y = 0; y < 8; ++y) {
       int expected = c.shownRows[static_cast<size_t>(y)];
       auto value = static_cast<uint8_t>(expected < 0 ? kBackground : expected + 1);
-      EXPECT_EQ(Row(shown, 10 + y, 0, 8), std::vector<uint8_t>(8, value)) << "height " << c.height << " row " << y;
+      EXPECT_EQ(Row(shown, 10 + y, 0, 8), std::vector<uint8_t>(8, value))
+          << "height " << c.height << " row " << y;
     }
     EXPECT_EQ(CountOf(shown, kBackground), 64000u - 8u * static_cast<size_t>(std::ranges::count_if(
-                                                              c.shownRows, [](int r) { return r >= 0; })));
+                                                             c.shownRows, [](int r) { return r >= 0; })));
   }
 }
 
