@@ -40,6 +40,8 @@ struct Refusal {
   const char* message;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 std::string ValidFile() { return Encoded(Small()); }
 
 std::string WithByte(std::string file, size_t at, char value) {
