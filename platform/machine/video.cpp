@@ -1,6 +1,6 @@
 #include "platform/machine/video.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace machine {
 
@@ -17,11 +17,11 @@ void Video::SetMode(VideoMode mode) {
   geometry_ = GeometryOf(mode);
   switch (mode) {
     case VideoMode::Graphics320x200x256:
-      std::ranges::fill(Pixels256(), uint8_t{0});
+      std::memset(Pixels256().data(), 0, kPixels320x200);
       dac_.Load(DefaultPalette256());
       break;
     case VideoMode::Graphics640x480x16:
-      std::ranges::fill(planar_, uint8_t{0});
+      std::memset(planar_.data(), 0, planar_.size());
       dac_.LoadStandardColours();
       break;
     default: {
