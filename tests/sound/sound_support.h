@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,18 @@ struct PortLog {
   }
   std::vector<std::string> lines;
 };
+
+// Byte strings compared without printing kilobytes: the first difference, if any.
+inline ::testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  size_t at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+  auto byteAt = [at](const std::string& s) {
+    return at < s.size() ? std::to_string(uint8_t(s[at])) : "none";
+  };
+  return ::testing::AssertionFailure()
+         << got.size() << " bytes against " << expected.size() << ", first difference at " << at << ": "
+         << byteAt(got) << " against " << byteAt(expected);
+}
 
 inline std::string Le16(int value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};

@@ -63,7 +63,7 @@ TEST_P(SoxPlayback, CardPlaysExactlyTheDataBytesAtTheTimeConstantsRate) {
   PlayWave("SOX.WAV");
   double taken = machine::ToSeconds(pc->clock.Now() - begin);
 
-  EXPECT_EQ(recording.Text(), samples);
+  EXPECT_TRUE(SameBytes(recording.Text(), samples));
   ASSERT_EQ(recording.formats.size(), 1u);
   double byteRate = 1e6 / (256 - c.timeConstant);
   EXPECT_DOUBLE_EQ(recording.formats[0].frameRate, byteRate / c.channels);
@@ -118,7 +118,7 @@ TEST(SoxPlaybackRecording, RecordAudioWritesWhatTheCardPlayedAsAWavThatSoxReads)
   EXPECT_EQ(Capture("sox --i -r " + recorded.string()), "21739\n");  // 1,000,000 / (256 - 233) / 2
   EXPECT_EQ(Capture("sox --i -c " + recorded.string()), "2\n");
   EXPECT_EQ(Capture("sox --i -b " + recorded.string()), "8\n");
-  EXPECT_EQ(Capture("sox " + recorded.string() + " -t raw -"), samples);
+  EXPECT_TRUE(SameBytes(Capture("sox " + recorded.string() + " -t raw -"), samples));
 }
 
 }  // namespace
