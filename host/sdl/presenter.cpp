@@ -1,14 +1,12 @@
 #include "host/sdl/presenter.h"
 
-#include <cstring>
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
 namespace host {
 namespace {
-
-constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_RGB888;
 
 [[noreturn]] void FailWith(const std::string& what) {
   throw std::runtime_error(what + ": " + SDL_GetError());
@@ -27,6 +25,12 @@ void SetFullscreen(SDL_Window* window, bool on) {
     return;
   }
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+RowSpan Union(RowSpan a, RowSpan b) {
+  if (a.first >= a.end) return b;
+  if (b.first >= b.end) return a;
+  return {std::min(a.first, b.first), std::max(a.end, b.end)};
 }
 
 }  // namespace
@@ -49,66 +53,65 @@ void Presenter::ToggleFullscreen() {
   SetFullscreen(window_.get(), (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
 }
 
-void Presenter::Show(const machine::Frame& frame) {
-  Upload(frame);
+void Presenter::Show(const machine::Frame& frame, RowSpan changed) {
+  if (nativeSize_ != Size{frame.width, frame.height}) {
+    nativeSize_ = {frame.width, frame.height};
+    native_.assign(static_cast<size_t>(frame.width) * frame.height, 0);
+    changed = {0, frame.height};
+  }
+  Pack(frame, changed);
+  pending_ = Union(pending_, changed);
   Redraw();
 }
 
-void Presenter::Upload(const machine::Frame& frame) {
-  if (nativeSize_ != Size{frame.width, frame.height}) {
-    native_.reset(SDL_CreateTexture(renderer_.get(), kTextureFormat, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                    frame.height));
-    if (!native_) FailWith("cannot make the picture's texture");
-    nativeSize_ = {frame.width, frame.height};
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(native_.get(), nullptr, &pixels, &pitch) != 0) FailWith("cannot fill the picture");
-  const uint8_t* rgb = frame.rgb.data();
-  for (int y = 0; y < frame.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < frame.width; ++x, rgb += 3)
-      row[x] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-  }
-  SDL_UnlockTexture(native_.get());
+void Presenter::Pack(const machine::Frame& frame, RowSpan rows) {
+  size_t from = static_cast<size_t>(rows.first) * frame.width,
+         to = static_cast<size_t>(rows.end) * frame.width;
+  const uint8_t* rgb = frame.rgb.data() + from * 3;
+  for (size_t i = from; i < to; ++i, rgb += 3)
+    native_[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
 }
 
 void Presenter::Redraw() {
-  if (!native_) return;
+  auto picture = PictureInWindow();
+  if (!picture || native_.empty()) return;
+  Fit({picture->width, picture->height});
+  RowSpan redone = scaler_.Scale(native_, pending_);
+  pending_ = {0, 0};
+  if (redone.first < redone.end) {
+    int width = scaler_.Picture().width;
+    SDL_Rect band{0, redone.first, width, redone.end - redone.first};
+    SDL_UpdateTexture(texture_.get(), &band,
+                      scaler_.Output().data() + static_cast<size_t>(redone.first) * width,
+                      width * static_cast<int>(sizeof(uint32_t)));
+  }
+  Draw(*picture);
+}
+
+std::optional<Rect> Presenter::PictureInWindow() const {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return std::nullopt;
+  Rect picture = PictureRect({width, height});
+  if (picture.width <= 0 || picture.height <= 0) return std::nullopt;
+  return picture;
+}
+
+void Presenter::Fit(Size picture) {
+  if (scaler_.Picture() == picture && scaler_.Native() == nativeSize_) return;
+  scaler_.Resize(nativeSize_, picture);
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   picture.width, picture.height));
+  if (!texture_) FailWith("cannot make the picture's texture");
+  pending_ = {0, nativeSize_.height};
+}
+
+void Presenter::Draw(const Rect& picture) {
+  SDL_Rect where{picture.x, picture.y, picture.width, picture.height};
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-  Rect picture = PictureRect({width, height});
-  SDL_SetRenderTarget(renderer_.get(), nullptr);
-  SDL_RenderClear(renderer_.get());
-  DrawScaled({picture.x, picture.y, picture.width, picture.height});
+  if (picture.width < width || picture.height < height) SDL_RenderClear(renderer_.get());
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &where);
   SDL_RenderPresent(renderer_.get());
-}
-
-void Presenter::DrawScaled(const SDL_Rect& picture) {
-  Size whole = WholeScaled(nativeSize_, {picture.w, picture.h});
-  bool exact = whole == Size{picture.w, picture.h};
-  if (exact || whole == nativeSize_ || !SDL_RenderTargetSupported(renderer_.get())) {
-    SDL_SetTextureScaleMode(native_.get(), exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer_.get(), native_.get(), nullptr, &picture);
-    return;
-  }
-  SDL_Texture* scaled = WholeScaledTexture(whole);
-  SDL_SetTextureScaleMode(native_.get(), SDL_ScaleModeNearest);
-  SDL_SetRenderTarget(renderer_.get(), scaled);
-  SDL_RenderCopy(renderer_.get(), native_.get(), nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_.get(), nullptr);
-  SDL_RenderCopy(renderer_.get(), scaled, nullptr, &picture);
-}
-
-SDL_Texture* Presenter::WholeScaledTexture(Size size) {
-  if (wholeScaledSize_ != size) {
-    wholeScaled_.reset(SDL_CreateTexture(renderer_.get(), kTextureFormat, SDL_TEXTUREACCESS_TARGET,
-                                         size.width, size.height));
-    if (!wholeScaled_) FailWith("cannot make the scaling texture");
-    SDL_SetTextureScaleMode(wholeScaled_.get(), SDL_ScaleModeLinear);
-    wholeScaledSize_ = size;
-  }
-  return wholeScaled_.get();
 }
 
 }  // namespace host

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "host/sdl/sharp_scaler.h"
 #include "host/sdl/view_geometry.h"
 #include "platform/machine/display.h"
 
@@ -18,30 +21,33 @@ using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter<SDL_DestroyWindow>>;
 using RendererHandle = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_DestroyRenderer>>;
 using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_DestroyTexture>>;
 
-// The show's window. Each frame is scaled by nearest neighbour to the largest
-// whole multiple of its native size that fits, then linearly over the last
-// fraction to the 4:3 picture rectangle, centred on black.
+// The show's window: each frame sharply scaled to the largest 4:3 rectangle
+// that fits, centred on black. The scaling is done here, row by changed row,
+// so that a present costs the renderer one unscaled copy.
 class Presenter {
  public:
   // Throws std::runtime_error when no window or renderer can be made.
   Presenter(std::optional<int> scale, bool fullscreen);
 
-  void Show(const machine::Frame& frame);
+  // A new frame of which rows `changed` differ from the last one shown.
+  void Show(const machine::Frame& frame, RowSpan changed);
   // Draws the last frame again, as after a resize or an exposure.
   void Redraw();
   void ToggleFullscreen();
 
  private:
-  void Upload(const machine::Frame& frame);
-  void DrawScaled(const SDL_Rect& picture);
-  SDL_Texture* WholeScaledTexture(Size size);
+  void Pack(const machine::Frame& frame, RowSpan rows);
+  std::optional<Rect> PictureInWindow() const;
+  void Fit(Size picture);
+  void Draw(const Rect& picture);
 
   WindowHandle window_;
   RendererHandle renderer_;
-  TextureHandle native_;
-  TextureHandle wholeScaled_;
+  TextureHandle texture_;
   Size nativeSize_{0, 0};
-  Size wholeScaledSize_{0, 0};
+  std::vector<uint32_t> native_;
+  RowSpan pending_{0, 0};  // native rows not yet scaled
+  SharpScaler scaler_;
 };
 
 }  // namespace host

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "host/sdl/view_geometry.h"
 #include "platform/machine/video.h"
 
 namespace host {
 
-// Tells whether what the monitor shows has changed: the mode, the DAC and the
-// video memory of the mode, compared against a copy of the last state seen.
+// Tells what the monitor shows anew: the mode, the DAC and the video memory of
+// the mode are compared against a copy of the last state seen.
 class ScreenWatch {
  public:
-  bool Changed(const machine::Video& video);
-  // The next look reports a change, as after the picture was lost.
+  // The rows of the native picture that differ from the last look, if any.
+  std::optional<RowSpan> Changed(const machine::Video& video);
+  // The next look reports the whole picture, as after the picture was lost.
   void Forget() { known_ = false; }
 
  private:

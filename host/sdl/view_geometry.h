@@ -14,6 +14,12 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Rows [first, end) of a picture.
+struct RowSpan {
+  int first, end;
+  bool operator==(const RowSpan&) const = default;
+};
+
 // Where the picture goes in a window's output: the largest 4:3 rectangle that
 // fits, centred, black around it.
 Rect PictureRect(Size output);

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
 #include "host/show_session.h"
@@ -48,7 +49,8 @@ std::optional<int> RunInWindow(const Options& options) {
     return NoDisplay(error.what());
   }
   ShowSession session(options, false);
-  WindowShow show(session.Pc(), *presenter);
+  auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
+  WindowShow show(session.Pc(), *presenter, audio.get());
   show.Start();
   return ReportEnd(session.Run());
 }

@@ -20,24 +20,31 @@ bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL
 
 }  // namespace
 
-WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter)
-    : pc_(pc), presenter_(presenter), pacer_(pc.clock, wall_) {
+WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio)
+    : pc_(pc), presenter_(presenter), audio_(audio), pacer_(pc.clock, wall_) {
   SDL_StopTextInput();
+  if (audio_ && pc_.soundCard) pc_.soundCard->AddSink(*audio_);
   pc_.SetFrameListener([this] { OnFrame(); });
 }
 
-WindowShow::~WindowShow() { pc_.SetFrameListener(nullptr); }
+WindowShow::~WindowShow() {
+  pc_.SetFrameListener(nullptr);
+  if (audio_ && pc_.soundCard) pc_.soundCard->RemoveSink(*audio_);
+}
 
 void WindowShow::OnFrame() {
   // Pulling show time up, or the program end's own costs, pass further frame
   // boundaries: those frames are already late and are dropped.
   if (inFrame_) return;
   Reentry reentry(inFrame_);
+  // The card has caught up to the last boundary: the program has touched it since.
+  if (audio_) audio_->Commit(lastFrameAt_);
   pacer_.AtFrame();
+  lastFrameAt_ = pc_.clock.Now();
   HandleEvents();
-  if (watch_.Changed(pc_.video)) {
+  if (auto changed = watch_.Changed(pc_.video)) {
     machine::RenderFrame(pc_.video, frame_);
-    presenter_.Show(frame_);
+    presenter_.Show(frame_, *changed);
   }
 }
 
@@ -47,7 +54,6 @@ void WindowShow::HandleEvents() {
     switch (event.type) {
       case SDL_QUIT: EndProgram(EndReason::Normal);
       case SDL_KEYDOWN: HandleKey(event.key); break;
-      case SDL_RENDER_TARGETS_RESET: presenter_.Redraw(); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "host/sdl/audio_output.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screen_watch.h"
@@ -10,11 +11,13 @@
 
 namespace host {
 
-// The machine's frame boundaries in the window: each one paces show time to
-// the wall clock, takes the window's events and presents a changed picture.
+// The machine's frame boundaries in the window: each one sends the sound card's
+// output on, paces show time to the wall clock, takes the window's events and
+// presents a changed picture.
 class WindowShow {
  public:
-  WindowShow(machine::Machine& pc, Presenter& presenter);
+  // `audio` may be null: the show is then silent.
+  WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio);
   ~WindowShow();
   WindowShow(const WindowShow&) = delete;
   WindowShow& operator=(const WindowShow&) = delete;
@@ -29,10 +32,12 @@ class WindowShow {
 
   machine::Machine& pc_;
   Presenter& presenter_;
+  AudioOutput* audio_;
   SteadyWallClock wall_;
   Pacer pacer_;
   ScreenWatch watch_;
   machine::Frame frame_;
+  machine::Nanos lastFrameAt_{0};
   bool inFrame_ = false;
 };
 

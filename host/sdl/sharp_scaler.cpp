@@ -1,0 +1,76 @@
+#include "host/sdl/sharp_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// Both pixels weighed per channel at once: red and blue in one word, green in another.
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  uint32_t keep = 256 - weight;
+  uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
+  uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
+  return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int native, int picture) {
+  int factor = std::max(1, picture / native);
+  int whole = native * factor;
+  std::vector<Tap> taps(static_cast<size_t>(picture));
+  for (int out = 0; out < picture; ++out) {
+    // The centre of the output pixel in whole-scaled pixels.
+    double at = (out + 0.5) * whole / picture - 0.5;
+    int below = std::clamp(static_cast<int>(std::floor(at)), 0, whole - 1);
+    int above = std::min(below + 1, whole - 1);
+    auto weight = static_cast<uint32_t>(std::clamp(std::lround((at - below) * 256), 0L, 256L));
+    taps[static_cast<size_t>(out)] = {below / factor, above / factor,
+                                      below / factor == above / factor ? 0 : weight};
+  }
+  return taps;
+}
+
+void SharpScaler::Resize(Size native, Size picture) {
+  if (native == native_ && picture == picture_) return;
+  native_ = native;
+  picture_ = picture;
+  across_ = Taps(native.width, picture.width);
+  down_ = Taps(native.height, picture.height);
+  scaledRows_.assign(static_cast<size_t>(native.height) * picture.width, 0);
+  output_.assign(static_cast<size_t>(picture.height) * picture.width, 0);
+}
+
+void SharpScaler::ScaleAcross(std::span<const uint32_t> native, int row) {
+  const uint32_t* in = native.data() + static_cast<size_t>(row) * native_.width;
+  uint32_t* out = scaledRows_.data() + static_cast<size_t>(row) * picture_.width;
+  for (const Tap& tap : across_)
+    *out++ = tap.weight == 0 ? in[tap.first] : Blend(in[tap.first], in[tap.second], tap.weight);
+}
+
+RowSpan SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed) {
+  changed = {std::max(changed.first, 0), std::min(changed.end, native_.height)};
+  if (changed.first >= changed.end) return {0, 0};
+  for (int row = changed.first; row < changed.end; ++row) ScaleAcross(native, row);
+  auto touches = [&](int row) { return row >= changed.first && row < changed.end; };
+  RowSpan redone{picture_.height, 0};
+  size_t width = static_cast<size_t>(picture_.width);
+  for (int y = 0; y < picture_.height; ++y) {
+    const Tap& tap = down_[static_cast<size_t>(y)];
+    if (!touches(tap.first) && !touches(tap.second)) continue;
+    redone = {std::min(redone.first, y), y + 1};
+    uint32_t* out = output_.data() + y * width;
+    const uint32_t* upper = scaledRows_.data() + static_cast<size_t>(tap.first) * width;
+    const uint32_t* lower = scaledRows_.data() + static_cast<size_t>(tap.second) * width;
+    if (tap.weight == 0) {
+      std::memcpy(out, upper, width * sizeof(uint32_t));
+    } else {
+      for (size_t x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
+    }
+  }
+  return redone;
+}
+
+}  // namespace host

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/sdl/view_geometry.h"
+
+namespace host {
+
+// Scales a native picture of 0RGB pixels to its place in the window: nearest
+// neighbour by the largest whole factor per axis that fits, then linear over
+// the fraction left. Only the output rows that changed native rows reach are
+// worked out again.
+class SharpScaler {
+ public:
+  void Resize(Size native, Size picture);
+  Size Native() const { return native_; }
+  Size Picture() const { return picture_; }
+
+  // Brings the output up to date with native rows `changed`; gives the output
+  // rows that were redone (empty when none were).
+  RowSpan Scale(std::span<const uint32_t> native, RowSpan changed);
+  std::span<const uint32_t> Output() const { return output_; }
+
+ private:
+  // One output coordinate: a blend of two native ones, `weight` / 256 of the second.
+  struct Tap {
+    int first, second;
+    uint32_t weight;
+  };
+  static std::vector<Tap> Taps(int native, int picture);
+  void ScaleAcross(std::span<const uint32_t> native, int row);
+
+  Size native_{0, 0};
+  Size picture_{0, 0};
+  std::vector<Tap> across_, down_;
+  std::vector<uint32_t> scaledRows_;  // each native row scaled across
+  std::vector<uint32_t> output_;
+};
+
+}  // namespace host

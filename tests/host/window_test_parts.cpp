@@ -1,0 +1,332 @@
+// The window host's parts that need no display: keys, geometry, scaling, the
+// screen watch, pacing, and the sound path through SDL's disk audio driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "host/sdl/audio_output.h"
+#include "host/sdl/pacer.h"
+#include "host/sdl/screen_watch.h"
+#include "host/sdl/sdl_keys.h"
+#include "host/sdl/sharp_scaler.h"
+#include "host/sdl/view_geometry.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+using host::Rect;
+using host::RowSpan;
+using host::Size;
+using machine::KeyStroke;
+using machine::Nanos;
+using namespace std::chrono_literals;
+
+struct KeyCase {
+  SDL_Scancode key;
+  Uint16 modifiers;
+  std::optional<KeyStroke> stroke;
+};
+
+TEST(SdlKeys, GiveTheStrokesOfAUsKeyboardBios) {
+  const KeyCase cases[] = {
+      {SDL_SCANCODE_ESCAPE, KMOD_NONE, KeyStroke{27, 0x01}},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, KeyStroke{13, 0x1C}},
+      {SDL_SCANCODE_KP_ENTER, KMOD_NUM, KeyStroke{13, 0x1C}},
+      {SDL_SCANCODE_BACKSPACE, KMOD_NONE, KeyStroke{8, 0x0E}},
+      {SDL_SCANCODE_TAB, KMOD_NONE, KeyStroke{9, 0x0F}},
+      {SDL_SCANCODE_SPACE, KMOD_NONE, KeyStroke{' ', 0x39}},
+      {SDL_SCANCODE_A, KMOD_NONE, KeyStroke{'a', 0x1E}},
+      {SDL_SCANCODE_A, KMOD_LSHIFT, KeyStroke{'A', 0x1E}},
+      {SDL_SCANCODE_A, KMOD_CAPS, KeyStroke{'A', 0x1E}},
+      {SDL_SCANCODE_A, KMOD_CAPS | KMOD_RSHIFT, KeyStroke{'a', 0x1E}},
+      {SDL_SCANCODE_C, KMOD_LCTRL, KeyStroke{3, 0x2E}},
+      {SDL_SCANCODE_X, KMOD_LALT, KeyStroke{0, 0x2D}},
+      {SDL_SCANCODE_Z, KMOD_NONE, KeyStroke{'z', 0x2C}},
+      {SDL_SCANCODE_1, KMOD_NONE, KeyStroke{'1', 0x02}},
+      {SDL_SCANCODE_1, KMOD_LSHIFT, KeyStroke{'!', 0x02}},
+      {SDL_SCANCODE_0, KMOD_NONE, KeyStroke{'0', 0x0B}},
+      {SDL_SCANCODE_0, KMOD_RSHIFT, KeyStroke{')', 0x0B}},
+      {SDL_SCANCODE_SLASH, KMOD_LSHIFT, KeyStroke{'?', 0x35}},
+      {SDL_SCANCODE_GRAVE, KMOD_NONE, KeyStroke{'`', 0x29}},
+      {SDL_SCANCODE_APOSTROPHE, KMOD_LSHIFT, KeyStroke{'"', 0x28}},
+      {SDL_SCANCODE_F1, KMOD_NONE, KeyStroke{0, 0x3B}},
+      {SDL_SCANCODE_F10, KMOD_NONE, KeyStroke{0, 0x44}},
+      {SDL_SCANCODE_F11, KMOD_NONE, KeyStroke{0, 0x85}},
+      {SDL_SCANCODE_UP, KMOD_NONE, KeyStroke{0, 0x48}},
+      {SDL_SCANCODE_LEFT, KMOD_NONE, KeyStroke{0, 0x4B}},
+      {SDL_SCANCODE_HOME, KMOD_NONE, KeyStroke{0, 0x47}},
+      {SDL_SCANCODE_DELETE, KMOD_NONE, KeyStroke{0, 0x53}},
+      {SDL_SCANCODE_KP_7, KMOD_NUM, KeyStroke{'7', 0x47}},
+      {SDL_SCANCODE_KP_7, KMOD_NONE, KeyStroke{0, 0x47}},
+      {SDL_SCANCODE_KP_PLUS, KMOD_NONE, KeyStroke{'+', 0x4E}},
+      {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt},
+      {SDL_SCANCODE_RCTRL, KMOD_RCTRL, std::nullopt},
+      {SDL_SCANCODE_LALT, KMOD_LALT, std::nullopt},
+      {SDL_SCANCODE_RALT, KMOD_RALT, std::nullopt},
+      {SDL_SCANCODE_CAPSLOCK, KMOD_CAPS, std::nullopt},
+      {SDL_SCANCODE_LGUI, KMOD_LGUI, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::BiosKeyStroke(c.key, c.modifiers), c.stroke)
+        << SDL_GetScancodeName(c.key) << " with modifiers " << c.modifiers;
+}
+
+TEST(ViewGeometry, PictureIsTheLargestCentred43Rectangle) {
+  EXPECT_EQ(host::PictureRect({960, 720}), (Rect{0, 0, 960, 720}));
+  EXPECT_EQ(host::PictureRect({1280, 1024}), (Rect{0, 32, 1280, 960}));
+  EXPECT_EQ(host::PictureRect({1920, 1080}), (Rect{240, 0, 1440, 1080}));
+  EXPECT_EQ(host::PictureRect({1001, 600}), (Rect{100, 0, 800, 600}));
+}
+
+TEST(ViewGeometry, WholeScaleIsTheLargestFactorPerAxisThatFits) {
+  EXPECT_EQ(host::WholeScaled({320, 200}, {960, 720}), (Size{960, 600}));
+  EXPECT_EQ(host::WholeScaled({720, 400}, {1440, 1080}), (Size{1440, 800}));
+  EXPECT_EQ(host::WholeScaled({640, 480}, {960, 720}), (Size{640, 480}));
+  EXPECT_EQ(host::WholeScaled({720, 400}, {640, 480}), (Size{720, 400}));
+}
+
+TEST(ViewGeometry, WindowStartsAtThreeTimesOrWhatTheDesktopHolds) {
+  EXPECT_EQ(host::InitialWindowSize(std::nullopt, {1920, 1050}), (Size{960, 720}));
+  EXPECT_EQ(host::InitialWindowSize(std::nullopt, {1366, 700}), (Size{933, 700}));
+  EXPECT_EQ(host::InitialWindowSize(std::nullopt, {0, 0}), (Size{960, 720}));
+  EXPECT_EQ(host::InitialWindowSize(std::nullopt, {200, 150}), (Size{320, 240}));
+  EXPECT_EQ(host::InitialWindowSize(5, {1366, 700}), (Size{1600, 1200}));
+}
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+int Blended(std::span<const uint32_t> pixels, std::initializer_list<uint32_t> pure) {
+  int count = 0;
+  for (uint32_t p : pixels) count += std::find(pure.begin(), pure.end(), p) == pure.end();
+  return count;
+}
+
+TEST(SharpScaler, WholeFactorsStayNearestNeighbour) {
+  host::SharpScaler scaler;
+  scaler.Resize({2, 2}, {6, 6});
+  std::vector<uint32_t> native{kBlack, kWhite, kRed, kBlue};
+  scaler.Scale(native, {0, 2});
+  auto out = scaler.Output();
+  EXPECT_EQ(Blended(out, {kBlack, kWhite, kRed, kBlue}), 0);
+  EXPECT_EQ(out[0], kBlack);
+  EXPECT_EQ(out[5], kWhite);
+  EXPECT_EQ(out[6 * 5], kRed);
+  EXPECT_EQ(out[6 * 6 - 1], kBlue);
+}
+
+TEST(SharpScaler, OnlyTheLastFractionIsFiltered) {
+  // 320 -> 960 across is whole; 200 -> 720 down blends only where two native rows meet.
+  host::SharpScaler scaler;
+  scaler.Resize({320, 200}, {960, 720});
+  std::vector<uint32_t> native(320 * 200);
+  for (size_t i = 0; i < native.size(); ++i) native[i] = (i / 320 + i % 320) % 2 ? kWhite : kBlack;
+  scaler.Scale(native, {0, 200});
+  auto out = scaler.Output();
+  int blendedRows = 0;
+  for (int y = 0; y < 720; ++y) {
+    int blended = Blended(out.subspan(static_cast<size_t>(y) * 960, 960), {kBlack, kWhite});
+    EXPECT_TRUE(blended == 0 || blended == 960) << "row " << y;
+    blendedRows += blended == 960;
+  }
+  // Plain bilinear would blend nearly every row; from 600 whole-scaled rows to 720, one in three.
+  EXPECT_LE(blendedRows, 720 / 3 + 1);
+  EXPECT_GT(blendedRows, 0);
+}
+
+TEST(SharpScaler, ChangedRowsRedoWhatAFullScaleWould) {
+  host::SharpScaler scaler, fresh;
+  scaler.Resize({640, 480}, {1280, 960});
+  fresh.Resize({640, 480}, {1280, 960});
+  std::vector<uint32_t> native(640 * 480, kBlue);
+  scaler.Scale(native, {0, 480});
+  for (int x = 0; x < 640; ++x) native[100 * 640 + x] = kWhite;
+  RowSpan redone = scaler.Scale(native, {100, 101});
+  fresh.Scale(native, {0, 480});
+  EXPECT_TRUE(std::ranges::equal(scaler.Output(), fresh.Output()));
+  EXPECT_LE(redone.first, 200);
+  EXPECT_GE(redone.end, 202);
+  EXPECT_LE(redone.end - redone.first, 4);
+}
+
+class WatchedScreen : public ::testing::Test {
+ protected:
+  machine::Machine pc{machine::MachineConfig{}};
+  host::ScreenWatch watch;
+};
+
+TEST_F(WatchedScreen, ReportsTheRowsThatChanged) {
+  pc.video.SetMode(machine::VideoMode::Graphics320x200x256);
+  EXPECT_EQ(watch.Changed(pc.video), (RowSpan{0, 200}));
+  EXPECT_EQ(watch.Changed(pc.video), std::nullopt);
+  pc.video.Pixels256()[57 * 320 + 3] = 9;
+  pc.video.Pixels256()[60 * 320 + 300] = 9;
+  EXPECT_EQ(watch.Changed(pc.video), (RowSpan{57, 61}));
+  EXPECT_EQ(watch.Changed(pc.video), std::nullopt);
+}
+
+TEST_F(WatchedScreen, ACellChangesItsPixelRowsInTextMode) {
+  watch.Changed(pc.video);
+  pc.video.TextCells()[(3 * 80 + 10) * 2 + 1] = 0x1F;
+  EXPECT_EQ(watch.Changed(pc.video), (RowSpan{48, 64}));
+}
+
+TEST_F(WatchedScreen, TheDacOrTheModeChangeTheWholePicture) {
+  pc.video.SetMode(machine::VideoMode::Graphics640x480x16);
+  watch.Changed(pc.video);
+  auto palette = pc.video.Palette().Entries();
+  palette[200].g = 63;
+  pc.video.Palette().Load(palette);
+  EXPECT_EQ(watch.Changed(pc.video), (RowSpan{0, 480}));
+  pc.video.SetMode(machine::VideoMode::Graphics320x200x256);
+  EXPECT_EQ(watch.Changed(pc.video), (RowSpan{0, 200}));
+  watch.Forget();
+  EXPECT_EQ(watch.Changed(pc.video), (RowSpan{0, 200}));
+}
+
+class FakeWall : public host::WallClock {
+ public:
+  Nanos Now() const override { return now; }
+  void SleepUntil(Nanos when) override {
+    sleptUntil = when;
+    now = when;
+  }
+  Nanos now{5s};
+  std::optional<Nanos> sleptUntil;
+};
+
+struct PaceCase {
+  Nanos wallAfterStart;  // when the frame boundary comes
+  Nanos showAtBoundary;
+  std::optional<Nanos> sleepsTo;  // after the start
+  Nanos showAfter;
+};
+
+TEST(Pacer, SleepsWhenAheadAndPullsShowTimeUpWhenBehind) {
+  const PaceCase cases[] = {
+      {2ms, 14ms, 14ms, 14ms},              // ahead: wait for the wall clock
+      {30ms, 14ms, std::nullopt, 30ms},     // behind: show time catches up
+      {14500us, 14ms, std::nullopt, 14ms},  // within the tolerance: neither
+      {13500us, 14ms, std::nullopt, 14ms},
+  };
+  for (const auto& c : cases) {
+    machine::Clock clock;
+    FakeWall wall;
+    host::Pacer pacer(clock, wall);
+    Nanos start = wall.now;
+    pacer.Start();
+    clock.AdvanceTo(c.showAtBoundary);
+    wall.now = start + c.wallAfterStart;
+    pacer.AtFrame();
+    EXPECT_EQ(wall.sleptUntil, c.sleepsTo ? std::optional(start + *c.sleepsTo) : std::nullopt)
+        << "boundary at " << c.showAtBoundary.count() << " ns, wall at " << c.wallAfterStart.count();
+    EXPECT_EQ(clock.Now(), c.showAfter);
+  }
+}
+
+constexpr double kCardRate = 11025, kDeviceRate = 48000;
+
+// The device writes what it plays to a file, as fast as a real one would play.
+class DiskAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = std::filesystem::temp_directory_path() / ("vorl-audio-" + std::to_string(::getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "10", 1);
+  }
+  void TearDown() override {
+    SDL_Quit();
+    std::filesystem::remove(file);
+  }
+
+  // The left channel of what the device played, as 16-bit samples.
+  std::vector<int16_t> Played() const {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<int16_t> left;
+    int16_t frame[2];
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) left.push_back(frame[0]);
+    return left;
+  }
+
+  std::filesystem::path file;
+};
+
+// A card playing a 441 Hz tone from 50 ms to 450 ms of show time, then a level
+// of C0h, stopping and starting again between blocks as the card does.
+uint8_t CardByte(int64_t index) {
+  double t = static_cast<double>(index) / kCardRate;
+  if (t < 0.45) return static_cast<uint8_t>(128 + std::lround(60 * std::sin(2 * std::numbers::pi * 441 * t)));
+  return 0xC0;
+}
+
+bool CardPlays(int64_t index) {
+  double t = static_cast<double>(index) / kCardRate;
+  return t >= 0.05 && !(t >= 0.47 && t < 0.52) && t < 0.55;
+}
+
+TEST_F(DiskAudio, PlaysTheCardsTimelineSmoothlyAtASmallLatencyAndHoldsTheLevel) {
+  host::SteadyWallClock wall;
+  Nanos opened = wall.Now();
+  auto audio = host::AudioOutput::OpenDefaultDevice();
+  ASSERT_TRUE(audio);
+  audio->Format({kCardRate, 1});
+  Nanos start = wall.Now();
+  const Nanos frame = machine::FromSeconds(1 / 70.0);
+  Nanos lastBoundary{0};
+  int64_t played = 0;
+  for (Nanos boundary = frame; boundary < 750ms; boundary += frame) {
+    audio->Commit(lastBoundary);
+    wall.SleepUntil(start + boundary);
+    lastBoundary = boundary;
+    // The card catches up to the boundary, a run of samples for each stretch it plays.
+    std::vector<uint8_t> run;
+    int64_t runStart = played;
+    for (; machine::FromSeconds(static_cast<double>(played) / kCardRate) <= boundary; ++played) {
+      if (CardPlays(played)) {
+        if (run.empty()) runStart = played;
+        run.push_back(CardByte(played));
+      } else if (!run.empty()) {
+        audio->Samples(run, machine::FromSeconds(static_cast<double>(runStart) / kCardRate));
+        run.clear();
+      }
+    }
+    if (!run.empty()) audio->Samples(run, machine::FromSeconds(static_cast<double>(runStart) / kCardRate));
+  }
+  audio.reset();
+
+  auto left = Played();
+  auto at = [&](double showSeconds) {
+    return static_cast<size_t>((showSeconds + machine::ToSeconds(start - opened)) * kDeviceRate);
+  };
+  ASSERT_GT(left.size(), at(0.7));
+  size_t onset = 0;
+  while (onset < left.size() && std::abs(left[onset]) < 4000) ++onset;
+  double latency = static_cast<double>(onset) / kDeviceRate - machine::ToSeconds(start - opened) - 0.05;
+  EXPECT_GT(latency, 0.015);
+  EXPECT_LT(latency, 0.060);
+
+  // Resampled, the tone keeps its period: no sample dropped or put in.
+  std::vector<double> rises;
+  bool low = false;
+  for (size_t i = onset; i < at(0.4); ++i) {
+    if (left[i] < -2000) low = true;
+    if (low && left[i] > 2000) {
+      rises.push_back(static_cast<double>(i));
+      low = false;
+    }
+  }
+  EXPECT_GT(rises.size(), 120u);
+  for (size_t i = 1; i < rises.size(); ++i)
+    EXPECT_NEAR(rises[i] - rises[i - 1], kDeviceRate / 441, 2.5) << "at period " << i;
+
+  // After the tone the level stays at C0h, across the gap and after the card stops.
+  size_t settled = onset + static_cast<size_t>((0.45 - 0.05 + 0.01) * kDeviceRate);
+  for (size_t i = settled; i < left.size(); ++i) ASSERT_NEAR(left[i], 0x40 << 8, 300) << "at " << i;
+}
+
+}  // namespace
