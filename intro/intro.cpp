@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gif/gif_reader.h"
 #include "intro/caption.h"
 #include "intro/logo.h"
 #include "intro/melt.h"
@@ -9,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "sound/dma_playback.h"
 
 namespace {
 
@@ -28,6 +30,7 @@ const std::string kSecondTitle = " A SPORT THAT COULD ONLY BE IN CANADA";
 const std::string kFirstCredit = "tavlon - quarvel #12 ";
 const std::string kSecondCredit = "JOIN VORL TAVLON NEEDS YOU!";
 const std::string contactLine = "www.vorl.example.org bbs@example.org";
+const std::string kSound = "rumble.wav";
 
 void Hold(float seconds) { WaitSeconds(static_cast<double>(seconds)); }
 
@@ -47,6 +50,8 @@ void RunIntro() {
   Type(kSecondTitle, 2, 9);
   Hold(kTitleHold);
   ClearScreen();
+  PlayWave(kSound);
+  ShowGif();
   MeltPicture();
   ClearScreen();
   SetScreenMode(0x12);
