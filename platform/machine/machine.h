@@ -38,7 +38,7 @@ class Machine {
   SpeedModel speed;
   DmaController dma{ports, memory, clock};
   InterruptController pic{ports};
-  std::optional<SoundCard> soundCard;
+  std::optional<SoundCard> soundCard;  // absent when the machine has no card
 
   // Called at every display frame boundary of show time, at the refresh rate of
   // the mode in force; the window host presents and paces here.
