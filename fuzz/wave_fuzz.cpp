@@ -48,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc.soundCard->AddSink(sink);
   ProgramEnded end = fuzz::RunToEnd([] { PlayWave("rumble.wav"); });
   fuzz::Require(KnownEnd(end), "the sound ends through a known path");
-  fuzz::Require(sink.played <= static_cast<size_t>(std::max(header.dataSize, 0)),
-                "the card plays no more bytes than the data chunk gives");
-  if (end.reason == EndReason::Normal && header.channels > 0)
-    fuzz::Require(sink.played == static_cast<size_t>(header.dataSize), "a played file plays all its data");
+  auto dataBytes = static_cast<size_t>(std::max(header.dataSize, 0));
+  fuzz::Require(sink.played <= dataBytes, "the card plays no more bytes than the data chunk gives");
+  if (end.reason == EndReason::Normal)
+    fuzz::Require(sink.played == dataBytes, "a played file plays all its data");
   pc.soundCard->RemoveSink(sink);
   return 0;
 }
