@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "gif/lzw_raster.h"
+#include "gif/raster_output.h"
 #include "intro/waits.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -97,16 +98,12 @@ void ReadFileByte() {
   currentByte = static_cast<uint8_t>(byteBuffer[0]);
 }
 
-void ReadBlockByte() {
-  if (blockLength < blockPosition) {
-    ReadFileByte();
-    blockLength = currentByte;
-    FillFrom(byteBuffer, blockLength);
-    blockPosition = 1;
-  }
+void StartDataSubBlock() {
+  ReadFileByte();
+  blockLength = currentByte;
+  FillFrom(byteBuffer, blockLength);
+  blockPosition = 1;
   if (blockLength == 0) IllegalFunctionCall("no byte in an empty data sub-block");
-  currentByte = static_cast<uint8_t>(byteBuffer[static_cast<size_t>(blockPosition - 1)]);
-  ++blockPosition;
 }
 
 void DrawGif() {

@@ -18,7 +18,9 @@ void DrawGif();
 // The next byte of the file, into `currentByte`.
 void ReadFileByte();
 // The next byte of the image's raster data, crossing data sub-blocks, into `currentByte`.
-void ReadBlockByte();
+inline void ReadBlockByte();
+// Reads the next data sub-block into `byteBuffer`; an empty one is the platform's fatal error.
+void StartDataSubBlock();
 
 // The reader's state, which the decoder takes over once the image descriptor is read.
 extern FileNumber pictureFile;
@@ -33,5 +35,11 @@ extern int16_t imageLeft, imageTop, imageWidth, imageHeight;
 extern int16_t imageRight, imageBottom;
 extern int16_t interlaced;
 extern int16_t blockLength, blockPosition;
+
+inline void ReadBlockByte() {
+  if (blockLength < blockPosition) StartDataSubBlock();
+  currentByte = static_cast<uint8_t>(byteBuffer[static_cast<size_t>(blockPosition - 1)]);
+  ++blockPosition;
+}
 
 }  // namespace gif

@@ -1,22 +1,17 @@
 #include "gif/lzw_raster.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "gif/gif_reader.h"
-#include "platform/screen.h"
+#include "gif/raster_output.h"
 
 namespace gif {
 
-int16_t interlacePass = 0, rowStep = 0;
-
 namespace {
 
-constexpr int16_t kDictionarySize = 4096;
 constexpr int16_t kWidestCode = 12;
-constexpr int16_t kScreenWidth = 320;
-constexpr int16_t kScreenHeight = 200;
 
 std::array<int16_t, 9> topBitsDivisor{};
 std::array<int32_t, 12> powerOfTwo{};
@@ -25,38 +20,45 @@ int16_t clearCode = 0, endCode = 0, firstFreeCode = 0, nextFreeCode = 0;
 int16_t initialCodeSize = 0, codeSize = 0, initialMaxCode = 0, maxCode = 0;
 int16_t bitsLeft = 0, lastDataByte = 0;
 int32_t bitAccumulator = 0;
-int16_t newCode = 0, workCode = 0, oldCode = 0, firstPixel = 0, stackCount = 0;
-std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{}, pixelStack{};
-
-int16_t outX = 0, outY = 0;
-int32_t rowBase = 0;
-int16_t pastBottom = 0;
-// -1 while row `outY` may be written: it lies on the screen and is not the start
-// row of an interlace pass that falls below a short image.
-int16_t rowShown = 0;
-uint8_t* videoMemory = nullptr;
-int64_t pixelsUnbooked = 0;  // stored since the cost was last booked
+int16_t newCode = 0, workCode = 0, oldCode = 0, firstPixel = 0;
+std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
+// The number of pixels in each entry's string, and whether those numbers hold: an
+// entry whose prefix is not older than itself (damage after a clear code) makes
+// later lengths unreliable, and the strings then go through the stack only.
+std::array<int16_t, kDictionarySize> stringLength{};
+int16_t lengthsHold = 0;
 
 int16_t PowerOfTwo(int exponent) { return static_cast<int16_t>(std::lround(std::pow(2.0, exponent))); }
 
-int16_t RowShownFlag(bool startOfPass) {
-  bool onScreen = outY >= 0 && outY < kScreenHeight;
-  bool belowShortImage = startOfPass && outY >= imageBottom;
-  return onScreen && !belowShortImage ? -1 : 0;
-}
-
-void BookPixels() {
-  if (pixelsUnbooked == 0) return;
-  ChargePixels(pixelsUnbooked);
-  pixelsUnbooked = 0;
+// The next code of `codeSize` bits, into `newCode`.
+inline void ReadCode() {
+  int bits = bitsLeft;
+  if (bits == 0) {
+    ReadBlockByte();
+    lastDataByte = currentByte;
+    bits = 8;
+  }
+  // The divisors are powers of two: dividing by one is shifting by its exponent.
+  int32_t gathered =
+      lastDataByte >> std::countr_zero(static_cast<uint16_t>(topBitsDivisor[static_cast<size_t>(bits)]));
+  while (bits < codeSize) {
+    ReadBlockByte();
+    lastDataByte = currentByte;
+    gathered |= lastDataByte * powerOfTwo[static_cast<size_t>(bits)];
+    bits += 8;
+  }
+  bitAccumulator = gathered;
+  bitsLeft = static_cast<int16_t>(bits - codeSize);
+  newCode = static_cast<int16_t>(bitAccumulator & maxCode);
 }
 
 // Each show starts from the state of the first: an empty dictionary, no code before.
 void ForgetEarlierPicture() {
   prefixTable.fill(0);
   suffixTable.fill(0);
+  stringLength.fill(0);
   oldCode = firstPixel = 0;
-  pastBottom = 0;
+  lengthsHold = -1;
 }
 
 void SetUpDecoder() {
@@ -73,28 +75,25 @@ void SetUpDecoder() {
   bitsLeft = 0;
   blockLength = 0;
   blockPosition = 1;
-  outX = imageLeft;
-  outY = imageTop;
-  rowBase = int32_t{outY} * kScreenWidth;
-  rowShown = RowShownFlag(false);
-  videoMemory = ScreenMemory().data();
-}
-
-inline void OutputPixel(int16_t value) {
-  if (rowShown != 0 && outX >= 0 && outX < kScreenWidth) {
-    videoMemory[rowBase + outX] = static_cast<uint8_t>(value);
-    ++pixelsUnbooked;
-  }
-  ++outX;
-  if (outX == imageRight) NextScanLine();
+  StartOutput();
 }
 
 inline void Push(int16_t value) { pixelStack[static_cast<size_t>(stackCount++)] = value; }
+
+void OutputPixel(int16_t value) {
+  stackCount = 0;
+  Push(value);
+  OutputStack();
+}
+
+int Length(int code) { return code < firstFreeCode ? 1 : stringLength[static_cast<size_t>(code)]; }
 
 void AddEntry() {
   if (nextFreeCode >= kDictionarySize) return;
   prefixTable[static_cast<size_t>(nextFreeCode)] = oldCode;
   suffixTable[static_cast<size_t>(nextFreeCode)] = firstPixel;
+  if (oldCode >= nextFreeCode) lengthsHold = 0;
+  stringLength[static_cast<size_t>(nextFreeCode)] = static_cast<int16_t>(Length(oldCode) + 1);
   ++nextFreeCode;
   if (nextFreeCode > maxCode && codeSize < kWidestCode) {
     ++codeSize;
@@ -111,24 +110,54 @@ void StartAfterClear() {
   OutputPixel(firstPixel);
 }
 
+// Writes the string of `code` straight into its row, from its last pixel back,
+// when its length is known and it lands whole on the visible part of the row.
+// `pending` marks the entry about to be made: the previous string and its first
+// pixel. A code not defined since the last clear has no length to go by.
+bool StoreStringDirectly(int code, bool pending) {
+  int chainLength = Length(code), length = chainLength + (pending ? 1 : 0);
+  if (lengthsHold == 0 || code >= nextFreeCode || rowShown == 0 || outX < 0 || outX + length > kScreenWidth ||
+      length > static_cast<uint16_t>(imageRight - outX))
+    return false;
+  uint8_t* pixel = videoMemory + rowBase + outX + length - 1;
+  if (pending) *pixel-- = static_cast<uint8_t>(firstPixel);
+  for (int steps = chainLength - 1; steps > 0; --steps) {
+    *pixel-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
+    code = prefixTable[static_cast<size_t>(code)];
+  }
+  *pixel = static_cast<uint8_t>(code);
+  workCode = firstPixel = static_cast<int16_t>(code);
+  outX = static_cast<int16_t>(outX + length);
+  pixelsUnbooked += length;
+  if (outX == imageRight) NextScanLine();
+  return true;
+}
+
+// The string through the stack: its pixels may cross rows or leave the screen.
+// False for a chain that loops.
+bool StackString(int code, bool pending) {
+  const int first = firstFreeCode;
+  int count = 0;
+  if (pending) pixelStack[static_cast<size_t>(count++)] = firstPixel;
+  while (code >= first) {
+    if (count == kDictionarySize - 1) return false;  // longer than any chain: it loops
+    pixelStack[static_cast<size_t>(count++)] = suffixTable[static_cast<size_t>(code)];
+    code = prefixTable[static_cast<size_t>(code)];
+  }
+  workCode = firstPixel = static_cast<int16_t>(code);
+  pixelStack[static_cast<size_t>(count++)] = firstPixel;
+  stackCount = static_cast<int16_t>(count);
+  OutputStack();
+  return true;
+}
+
 // Outputs the string of `newCode` and defines the next entry. False for a code
 // that cannot be followed: one past the next entry, or a chain that loops.
 bool OutputString() {
-  workCode = newCode;
-  stackCount = 0;
-  if (workCode > nextFreeCode) return false;
-  if (workCode == nextFreeCode) {
-    workCode = oldCode;
-    Push(firstPixel);
-  }
-  while (workCode >= firstFreeCode) {
-    if (stackCount == kDictionarySize) return false;
-    Push(suffixTable[static_cast<size_t>(workCode)]);
-    workCode = prefixTable[static_cast<size_t>(workCode)];
-  }
-  firstPixel = workCode;
-  OutputPixel(firstPixel);
-  while (stackCount > 0) OutputPixel(pixelStack[static_cast<size_t>(--stackCount)]);
+  if (newCode > nextFreeCode) return false;
+  bool pending = newCode == nextFreeCode;
+  int code = pending ? oldCode : newCode;
+  if (!StoreStringDirectly(code, pending) && !StackString(code, pending)) return false;
   AddEntry();
   oldCode = newCode;
   return true;
@@ -147,16 +176,6 @@ void DecodeRaster() {
   BookPixels();
 }
 
-// Starts pass `interlacePass` of an interlaced image; false once the last has ended.
-bool StartPass() {
-  switch (interlacePass) {
-    case 1: outY = static_cast<int16_t>(imageTop + 4), rowStep = 8; return true;
-    case 2: outY = static_cast<int16_t>(imageTop + 2), rowStep = 4; return true;
-    case 3: outY = static_cast<int16_t>(imageTop + 1), rowStep = 2; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 void FillPowerTables() {
@@ -170,41 +189,6 @@ void DecodeImage() {
   if (drawable) SetUpDecoder();
   SetUpScreen();
   if (drawable) DecodeRaster();
-}
-
-void ReadCode() {
-  if (bitsLeft == 0) {
-    ReadBlockByte();
-    lastDataByte = currentByte;
-    bitsLeft = 8;
-  }
-  bitAccumulator = lastDataByte / topBitsDivisor[static_cast<size_t>(bitsLeft)];
-  while (bitsLeft < codeSize) {
-    ReadBlockByte();
-    lastDataByte = currentByte;
-    bitAccumulator |= lastDataByte * powerOfTwo[static_cast<size_t>(bitsLeft)];
-    bitsLeft = static_cast<int16_t>(bitsLeft + 8);
-  }
-  bitsLeft = static_cast<int16_t>(bitsLeft - codeSize);
-  newCode = static_cast<int16_t>(bitAccumulator & maxCode);
-}
-
-void NextScanLine() {
-  bool startOfPass = false;
-  if (interlaced != 0) {
-    outY = static_cast<int16_t>(outY + rowStep);
-    if (outY >= imageBottom) {
-      ++interlacePass;
-      startOfPass = StartPass();
-    }
-  } else {
-    ++outY;
-  }
-  outX = imageLeft;
-  rowBase = int32_t{outY} * kScreenWidth;
-  pastBottom = outY > kScreenHeight - 1 ? -1 : 0;
-  rowShown = RowShownFlag(startOfPass);
-  BookPixels();
 }
 
 }  // namespace gif

@@ -1,0 +1,107 @@
+// Our decode of data/kr-z12.gif, from the open to the last pixel (without the
+// hold), side by side with giflib's DGifSlurp of the same bytes, and how often
+// each allocates.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+
+#include "gif/gif_reader.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+
+namespace {
+
+std::atomic<int64_t> gAllocations = 0;
+
+std::string PictureBytes() {
+  std::ifstream in(std::string(VORL_DATA_DIR) + "/kr-z12.gif", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Source {
+  const std::string& bytes;
+  size_t at = 0;
+};
+
+int ReadFromString(GifFileType* gif, GifByteType* into, int length) {
+  auto* source = static_cast<Source*>(gif->UserData);
+  size_t count = std::min(static_cast<size_t>(length), source->bytes.size() - source->at);
+  std::memcpy(into, source->bytes.data() + source->at, count);
+  source->at += count;
+  return static_cast<int>(count);
+}
+
+// giflib's reading of the picture, cut to the screen as ours stores it.
+std::vector<uint8_t> GiflibScreen(const std::string& bytes) {
+  Source source{bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&source, ReadFromString, &error);
+  std::vector<uint8_t> screen;
+  if (gif && DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+    const SavedImage& image = gif->SavedImages[0];
+    screen.assign(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
+  }
+  DGifCloseFile(gif, &error);
+  return screen;
+}
+
+void OurDecode(benchmark::State& state) {
+  auto pc = std::make_unique<machine::Machine>(machine::MachineConfig{});
+  platform::Boot(*pc, platform::DosSettings{VORL_DATA_DIR, {}});
+  SetScreenMode(0x13);
+  int64_t openAllocations = gAllocations;
+  CloseFile(OpenFile("kr-z12.gif"));
+  openAllocations = gAllocations - openAllocations;
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    int64_t before = gAllocations;
+    gif::DrawGif();
+    allocations += gAllocations - before;
+    CloseFile(gif::pictureFile);
+  }
+  auto screen = ScreenMemory();
+  if (!std::equal(screen.begin(), screen.end(), GiflibScreen(PictureBytes()).begin()))
+    state.SkipWithError("our screen differs from giflib's reading");
+  auto iterations = static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(allocations) / iterations;
+  state.counters["allocs_open"] = static_cast<double>(openAllocations);
+}
+BENCHMARK(OurDecode)->Unit(benchmark::kMicrosecond);
+
+void GiflibSlurp(benchmark::State& state) {
+  std::string bytes = PictureBytes();
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    int64_t before = gAllocations;
+    Source source{bytes};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&source, ReadFromString, &error);
+    DGifSlurp(gif);
+    benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
+    DGifCloseFile(gif, &error);
+    allocations += gAllocations - before;
+  }
+  state.counters["allocs"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(GiflibSlurp)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Every allocation through operator new counts; giflib's mallocs do not, so its
+// figure is a lower bound.
+void* operator new(size_t size) {
+  ++gAllocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
+BENCHMARK_MAIN();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Where the decoded pixels go: the image's rows in order or in the four interlace
+// passes, stored straight into video memory and cut to the 320x200 screen.
+namespace gif {
+
+constexpr int16_t kScreenWidth = 320;
+constexpr int16_t kScreenHeight = 200;
+constexpr int16_t kDictionarySize = 4096;
+
+extern int16_t outX, outY;  // the next pixel's column and row
+extern int32_t rowBase;     // outY x 320
+extern int16_t interlacePass, rowStep;
+extern int16_t pastBottom;  // -1 once a row change has put outY past row 199
+// -1 while row `outY` may be written: it lies on the screen and is not the start
+// row of an interlace pass that falls below a short image.
+extern int16_t rowShown;
+extern uint8_t* videoMemory;
+extern int64_t pixelsUnbooked;  // stored since the cost was last booked
+// The string being output, from its last pixel to its first.
+extern std::array<int16_t, kDictionarySize> pixelStack;
+extern int16_t stackCount;
+
+// The output starts at the image's top-left corner.
+void StartOutput();
+// Moves the output to the first column of the image's next row.
+void NextScanLine();
+// Outputs the stacked values, the last pushed first. Pixels off the screen, or on
+// a row that is not shown, are counted but not stored.
+void OutputStack();
+void BookPixels();
+
+}  // namespace gif
