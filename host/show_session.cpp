@@ -1,10 +1,10 @@
 #include "host/show_session.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <iostream>
 
+#include "host/audio_recording.h"
 #include "host/png_writer.h"
 #include "intro/intro.h"
 #include "platform/machine/display.h"
@@ -61,57 +61,6 @@ std::FILE* OpenCapture(const std::filesystem::path& file, const char* mode = "w"
   if (!out) throw std::runtime_error("cannot write '" + file.string() + "'");
   return out;
 }
-
-// What the card played, as an 8-bit PCM WAV file in the format of its first
-// samples (one file holds one format); the sizes are filled in at the end.
-class AudioRecording : public machine::AudioSink {
- public:
-  explicit AudioRecording(const std::filesystem::path& file) : file_(OpenCapture(file, "wb"), std::fclose) {
-    WriteHeader();
-  }
-  ~AudioRecording() override {
-    std::fseek(file_.get(), 0, SEEK_SET);
-    WriteHeader();
-  }
-  void Format(const machine::AudioFormat& format) override {
-    if (bytes_ == 0) format_ = format;
-  }
-  void Samples(std::span<const uint8_t> samples, machine::Nanos) override {
-    std::fwrite(samples.data(), 1, samples.size(), file_.get());
-    bytes_ += samples.size();
-  }
-
- private:
-  void WriteHeader() {
-    auto rate = static_cast<uint32_t>(std::lround(format_.frameRate));
-    auto channels = static_cast<uint16_t>(format_.channels);
-    auto size = static_cast<uint32_t>(bytes_);
-    auto put16 = [this](uint32_t value) {
-      std::fputc(static_cast<int>(value & 0xFF), file_.get());
-      std::fputc(static_cast<int>(value >> 8 & 0xFF), file_.get());
-    };
-    auto put32 = [&put16](uint32_t value) {
-      put16(value & 0xFFFF);
-      put16(value >> 16);
-    };
-    std::fputs("RIFF", file_.get());
-    put32(36 + size);
-    std::fputs("WAVEfmt ", file_.get());
-    put32(16);
-    put16(1);  // PCM
-    put16(channels);
-    put32(rate);
-    put32(rate * channels);
-    put16(channels);
-    put16(8);
-    std::fputs("data", file_.get());
-    put32(size);
-  }
-
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
-  machine::AudioFormat format_{11025, 1};  // said when nothing was played
-  uint64_t bytes_ = 0;
-};
 
 }  // namespace
 
@@ -171,7 +120,6 @@ void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
   if (!WritePng(frame, file)) std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "'\n";
-  ++screenshotsTaken_;
 }
 
 ProgramEnded ShowSession::Run() {

@@ -32,7 +32,6 @@ class ShowSession {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> timelineFile_{nullptr, std::fclose};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
   std::unique_ptr<machine::AudioSink> audioRecording_;
-  size_t screenshotsTaken_ = 0;
   size_t keysPressed_ = 0;
 };
 
