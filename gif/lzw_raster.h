@@ -1,6 +1,5 @@
 #pragma once
 
-
 // The LZW decoder of the picture's raster data, which stores each pixel straight
 // into the 320x200 screen at the place the image descriptor gives.
 namespace gif {

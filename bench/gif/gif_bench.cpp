@@ -1,6 +1,6 @@
 // Our decode of data/kr-z12.gif, from the open to the last pixel (without the
-// hold), side by side with giflib's DGifSlurp of the same bytes, and how often
-// each allocates.
+// hold), side by side with giflib's DGifSlurp of the same bytes. Ours also counts
+// its allocations, against those of the open alone.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -77,31 +77,30 @@ BENCHMARK(OurDecode)->Unit(benchmark::kMicrosecond);
 
 void GiflibSlurp(benchmark::State& state) {
   std::string bytes = PictureBytes();
-  int64_t allocations = 0;
   for (auto _ : state) {
-    int64_t before = gAllocations;
     Source source{bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&source, ReadFromString, &error);
     DGifSlurp(gif);
     benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
     DGifCloseFile(gif, &error);
-    allocations += gAllocations - before;
   }
-  state.counters["allocs"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(GiflibSlurp)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// Every allocation through operator new counts; giflib's mallocs do not, so its
-// figure is a lower bound.
+// Every allocation through operator new counts. GCC takes the free in these for a
+// mismatch with the library's operator new, which they replace.
 void* operator new(size_t size) {
   ++gAllocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

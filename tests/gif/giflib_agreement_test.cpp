@@ -113,6 +113,7 @@ std::vector<Fixture> Fixtures() {
       Ours("AboveAndLeft", Pattern(60, 40, 16), [](auto& p) { p.left = -10, p.top = -5; }),
       Ours("PastBottomRight", Pattern(60, 40, 16), [](auto& p) { p.left = 300, p.top = 190; }),
       Ours("NoGlobalTable", Pattern(40, 30, 16), [](auto& p) { p.colours.clear(); }),
+      {"OurPicture", [] { return std::optional(ReadWhole("data/kr-z12.gif")); }},
       Magick("MagickPlasma320x200", "-seed 3 -size 320x200 plasma:fractal -colors 256 GIF87:OUT"),
       Magick("MagickSixteen33x17", "-seed 5 -size 33x17 plasma:fractal -colors 16 GIF87:OUT"),
       Magick("MagickTwoColours", "-size 41x23 pattern:checkerboard -monochrome GIF87:OUT"),
