@@ -78,11 +78,9 @@ void SetUpDecoder() {
   StartOutput();
 }
 
-inline void Push(int16_t value) { pixelStack[static_cast<size_t>(stackCount++)] = value; }
-
 void OutputPixel(int16_t value) {
-  stackCount = 0;
-  Push(value);
+  pixelStack[0] = value;
+  stackCount = 1;
   OutputStack();
 }
 
