@@ -41,9 +41,9 @@ void StoreTextCell(int row, int column, uint8_t code, uint8_t attribute) {
 void FillPixelRows(int top, int count, uint8_t colour) {
   auto& video = Adapter();
   if (video.Mode() == VideoMode::Graphics320x200x256) {
-    std::fill_n(video.Pixels256().begin() + top * 320, count * 320, colour);
+    std::memset(video.Pixels256().data() + top * 320, colour, static_cast<size_t>(count * 320));
   } else {
-    std::fill_n(video.Pixels16().begin() + top * 640, count * 640, colour);
+    std::memset(video.Pixels16().data() + top * 640, colour, static_cast<size_t>(count * 640));
   }
 }
 
@@ -191,7 +191,7 @@ void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   if (left > right || top > bottom) return;
   std::span<uint8_t> pixels = is256 ? std::span<uint8_t>(Adapter().Pixels256()) : Adapter().Pixels16();
   for (int y = top; y <= bottom; ++y)
-    std::fill_n(pixels.begin() + y * geometry.width + left, right - left + 1, static_cast<uint8_t>(colour));
+    std::memset(pixels.data() + y * geometry.width + left, colour, static_cast<size_t>(right - left + 1));
   platform::Charge(Costs().pixel * int64_t{right - left + 1} * (bottom - top + 1));
 }
 
