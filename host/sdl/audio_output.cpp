@@ -25,7 +25,7 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenDefaultDevice() {
   wanted.freq = 48000;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
-  wanted.samples = 480;  // 10 ms at 48 kHz
+  wanted.samples = 240;  // 5 ms at 48 kHz: SDL waits twice that when it closes the device
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(
       nullptr, 0, &wanted, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {

@@ -76,15 +76,16 @@ void Presenter::Redraw() {
   auto picture = PictureInWindow();
   if (!picture || native_.empty()) return;
   Fit({picture->width, picture->height});
-  RowSpan redone = scaler_.Scale(native_, pending_);
-  pending_ = {0, 0};
-  if (redone.first < redone.end) {
-    int width = scaler_.Picture().width;
-    SDL_Rect band{0, redone.first, width, redone.end - redone.first};
-    SDL_UpdateTexture(texture_.get(), &band,
-                      scaler_.Output().data() + static_cast<size_t>(redone.first) * width,
-                      width * static_cast<int>(sizeof(uint32_t)));
+  RowSpan reach = scaler_.Reach(pending_);
+  SDL_Rect band{0, reach.first, picture->width, reach.end - reach.first};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (band.h > 0 && SDL_LockTexture(texture_.get(), &band, &pixels, &pitch) == 0) {
+    scaler_.Scale(native_, pending_, static_cast<uint32_t*>(pixels),
+                  static_cast<size_t>(pitch) / sizeof(uint32_t));
+    SDL_UnlockTexture(texture_.get());
   }
+  pending_ = {0, 0};
   Draw(*picture);
 }
 

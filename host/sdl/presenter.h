@@ -34,6 +34,7 @@ class Presenter {
   // Draws the last frame again, as after a resize or an exposure.
   void Redraw();
   void ToggleFullscreen();
+  void Hide() { SDL_HideWindow(window_.get()); }
 
  private:
   void Pack(const machine::Frame& frame, RowSpan rows);

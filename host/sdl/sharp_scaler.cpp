@@ -40,7 +40,6 @@ void SharpScaler::Resize(Size native, Size picture) {
   across_ = Taps(native.width, picture.width);
   down_ = Taps(native.height, picture.height);
   scaledRows_.assign(static_cast<size_t>(native.height) * picture.width, 0);
-  output_.assign(static_cast<size_t>(picture.height) * picture.width, 0);
 }
 
 void SharpScaler::ScaleAcross(std::span<const uint32_t> native, int row) {
@@ -50,18 +49,24 @@ void SharpScaler::ScaleAcross(std::span<const uint32_t> native, int row) {
     *out++ = tap.weight == 0 ? in[tap.first] : Blend(in[tap.first], in[tap.second], tap.weight);
 }
 
-RowSpan SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed) {
-  changed = {std::max(changed.first, 0), std::min(changed.end, native_.height)};
-  if (changed.first >= changed.end) return {0, 0};
-  for (int row = changed.first; row < changed.end; ++row) ScaleAcross(native, row);
+RowSpan SharpScaler::Reach(RowSpan changed) const {
   auto touches = [&](int row) { return row >= changed.first && row < changed.end; };
-  RowSpan redone{picture_.height, 0};
-  size_t width = static_cast<size_t>(picture_.width);
+  RowSpan reach{0, 0};
   for (int y = 0; y < picture_.height; ++y) {
     const Tap& tap = down_[static_cast<size_t>(y)];
     if (!touches(tap.first) && !touches(tap.second)) continue;
-    redone = {std::min(redone.first, y), y + 1};
-    uint32_t* out = output_.data() + y * width;
+    reach = {reach.end == 0 ? y : reach.first, y + 1};
+  }
+  return reach;
+}
+
+void SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed, uint32_t* out, size_t pitch) {
+  RowSpan reach = Reach(changed);
+  for (int row = std::max(changed.first, 0); row < std::min(changed.end, native_.height); ++row)
+    ScaleAcross(native, row);
+  size_t width = static_cast<size_t>(picture_.width);
+  for (int y = reach.first; y < reach.end; ++y, out += pitch) {
+    const Tap& tap = down_[static_cast<size_t>(y)];
     const uint32_t* upper = scaledRows_.data() + static_cast<size_t>(tap.first) * width;
     const uint32_t* lower = scaledRows_.data() + static_cast<size_t>(tap.second) * width;
     if (tap.weight == 0) {
@@ -70,7 +75,6 @@ RowSpan SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed) {
       for (size_t x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
     }
   }
-  return redone;
 }
 
 }  // namespace host

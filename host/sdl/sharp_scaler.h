@@ -11,17 +11,19 @@ namespace host {
 // Scales a native picture of 0RGB pixels to its place in the window: nearest
 // neighbour by the largest whole factor per axis that fits, then linear over
 // the fraction left. Only the output rows that changed native rows reach are
-// worked out again.
+// worked out again, straight into the caller's pixels.
 class SharpScaler {
  public:
   void Resize(Size native, Size picture);
   Size Native() const { return native_; }
   Size Picture() const { return picture_; }
 
-  // Brings the output up to date with native rows `changed`; gives the output
-  // rows that were redone (empty when none were).
-  RowSpan Scale(std::span<const uint32_t> native, RowSpan changed);
-  std::span<const uint32_t> Output() const { return output_; }
+  // The output rows that native rows `changed` reach.
+  RowSpan Reach(RowSpan changed) const;
+  // Writes the output rows that native rows `changed` reach, the first of them
+  // at `out`, each next one `pitch` pixels on. The first call after Resize must
+  // have all rows changed.
+  void Scale(std::span<const uint32_t> native, RowSpan changed, uint32_t* out, size_t pitch);
 
  private:
   // One output coordinate: a blend of two native ones, `weight` / 256 of the second.
@@ -36,7 +38,6 @@ class SharpScaler {
   Size picture_{0, 0};
   std::vector<Tap> across_, down_;
   std::vector<uint32_t> scaledRows_;  // each native row scaled across
-  std::vector<uint32_t> output_;
 };
 
 }  // namespace host

@@ -52,7 +52,10 @@ std::optional<int> RunInWindow(const Options& options) {
   auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
   WindowShow show(session.Pc(), *presenter, audio.get());
   show.Start();
-  return ReportEnd(session.Run());
+  ProgramEnded end = session.Run();
+  // The window goes at once; closing the devices and files takes a little longer.
+  presenter->Hide();
+  return ReportEnd(end);
 }
 
 }  // namespace host

@@ -32,6 +32,11 @@ WindowShow::~WindowShow() {
   if (audio_ && pc_.soundCard) pc_.soundCard->RemoveSink(*audio_);
 }
 
+void WindowShow::Start() {
+  PresentChanges();
+  pacer_.Start();
+}
+
 void WindowShow::OnFrame() {
   // Pulling show time up, or the program end's own costs, pass further frame
   // boundaries: those frames are already late and are dropped.
@@ -42,6 +47,10 @@ void WindowShow::OnFrame() {
   pacer_.AtFrame();
   lastFrameAt_ = pc_.clock.Now();
   HandleEvents();
+  PresentChanges();
+}
+
+void WindowShow::PresentChanges() {
   if (auto changed = watch_.Changed(pc_.video)) {
     machine::RenderFrame(pc_.video, frame_);
     presenter_.Show(frame_, *changed);

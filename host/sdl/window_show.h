@@ -22,11 +22,12 @@ class WindowShow {
   WindowShow(const WindowShow&) = delete;
   WindowShow& operator=(const WindowShow&) = delete;
 
-  // Show time from here on runs with the wall clock.
-  void Start() { pacer_.Start(); }
+  // Shows the display as it stands; show time from here on runs with the wall clock.
+  void Start();
 
  private:
   void OnFrame();
+  void PresentChanges();
   void HandleEvents();
   void HandleKey(const SDL_KeyboardEvent& key);
 

@@ -106,12 +106,20 @@ int Blended(std::span<const uint32_t> pixels, std::initializer_list<uint32_t> pu
   return count;
 }
 
+// The whole output after native rows `changed`, as the window's texture keeps it.
+std::span<const uint32_t> ScaleInto(host::SharpScaler& scaler, std::span<const uint32_t> native,
+                                    RowSpan changed, std::vector<uint32_t>& out) {
+  size_t width = static_cast<size_t>(scaler.Picture().width);
+  out.resize(width * static_cast<size_t>(scaler.Picture().height));
+  scaler.Scale(native, changed, out.data() + scaler.Reach(changed).first * width, width);
+  return out;
+}
+
 TEST(SharpScaler, WholeFactorsStayNearestNeighbour) {
   host::SharpScaler scaler;
   scaler.Resize({2, 2}, {6, 6});
-  std::vector<uint32_t> native{kBlack, kWhite, kRed, kBlue};
-  scaler.Scale(native, {0, 2});
-  auto out = scaler.Output();
+  std::vector<uint32_t> native{kBlack, kWhite, kRed, kBlue}, pixels;
+  auto out = ScaleInto(scaler, native, {0, 2}, pixels);
   EXPECT_EQ(Blended(out, {kBlack, kWhite, kRed, kBlue}), 0);
   EXPECT_EQ(out[0], kBlack);
   EXPECT_EQ(out[5], kWhite);
@@ -123,10 +131,9 @@ TEST(SharpScaler, OnlyTheLastFractionIsFiltered) {
   // 320 -> 960 across is whole; 200 -> 720 down blends only where two native rows meet.
   host::SharpScaler scaler;
   scaler.Resize({320, 200}, {960, 720});
-  std::vector<uint32_t> native(320 * 200);
+  std::vector<uint32_t> native(320 * 200), pixels;
   for (size_t i = 0; i < native.size(); ++i) native[i] = (i / 320 + i % 320) % 2 ? kWhite : kBlack;
-  scaler.Scale(native, {0, 200});
-  auto out = scaler.Output();
+  auto out = ScaleInto(scaler, native, {0, 200}, pixels);
   int blendedRows = 0;
   for (int y = 0; y < 720; ++y) {
     int blended = Blended(out.subspan(static_cast<size_t>(y) * 960, 960), {kBlack, kWhite});
@@ -142,15 +149,16 @@ TEST(SharpScaler, ChangedRowsRedoWhatAFullScaleWould) {
   host::SharpScaler scaler, fresh;
   scaler.Resize({640, 480}, {1280, 960});
   fresh.Resize({640, 480}, {1280, 960});
-  std::vector<uint32_t> native(640 * 480, kBlue);
-  scaler.Scale(native, {0, 480});
+  std::vector<uint32_t> native(640 * 480, kBlue), kept, full;
+  ScaleInto(scaler, native, {0, 480}, kept);
   for (int x = 0; x < 640; ++x) native[100 * 640 + x] = kWhite;
-  RowSpan redone = scaler.Scale(native, {100, 101});
-  fresh.Scale(native, {0, 480});
-  EXPECT_TRUE(std::ranges::equal(scaler.Output(), fresh.Output()));
-  EXPECT_LE(redone.first, 200);
-  EXPECT_GE(redone.end, 202);
-  EXPECT_LE(redone.end - redone.first, 4);
+  RowSpan reach = scaler.Reach({100, 101});
+  EXPECT_LE(reach.first, 200);
+  EXPECT_GE(reach.end, 202);
+  EXPECT_LE(reach.end - reach.first, 4);
+  ScaleInto(scaler, native, {100, 101}, kept);
+  ScaleInto(fresh, native, {0, 480}, full);
+  EXPECT_TRUE(std::ranges::equal(kept, full));
 }
 
 class WatchedScreen : public ::testing::Test {
@@ -237,7 +245,7 @@ class DiskAudio : public ::testing::Test {
     file = std::filesystem::temp_directory_path() / ("vorl-audio-" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "10", 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);  // as long as one of the device's buffers plays
   }
   void TearDown() override {
     SDL_Quit();

@@ -1,0 +1,211 @@
+// The real binary in a window on a virtual display: what it shows, how keys,
+// the window and signals end it, and how it runs without a display.
+#include "tests/host/window_test.h"
+
+namespace {
+
+using namespace window_test;
+
+fs::path TempFolder(const std::string& kind) {
+  auto dir = fs::temp_directory_path() / ("vorl-" + kind + "-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir / "dos");
+  for (const auto& file : fs::directory_iterator("data")) fs::copy(file.path(), dir / "dos");
+  return dir;
+}
+
+class ShowInAWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto tool = VirtualDisplay::MissingTool()) GTEST_SKIP() << tool->c_str() << " is not installed";
+    dir = TempFolder("window");
+  }
+  void TearDown() override {
+    show.reset();
+    display.reset();
+    if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
+  }
+
+  void StartDisplay(bool withWindowManager = false) {
+    display = std::make_unique<VirtualDisplay>(withWindowManager, dir / "xvfb.log");
+    ASSERT_TRUE(display->Ready()) << "Xvfb did not start: " << Slurp(dir / "xvfb.log");
+  }
+
+  // Starts the show on the display and gives the window it opened.
+  Window StartShow(std::vector<std::string> args = {}) {
+    std::vector<std::string> command{VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", Timeline()};
+    command.insert(command.end(), args.begin(), args.end());
+    show = std::make_unique<Child>(
+        command,
+        std::map<std::string, std::string>{
+            {"DISPLAY", display->Name()}, {"WAYLAND_DISPLAY", ""}, {"SDL_AUDIODRIVER", "dummy"}},
+        dir, dir / "out");
+    auto window = display->FindWindow("vorl-intro", 20s);
+    EXPECT_TRUE(window) << "no window; the show said: " << Slurp(dir / "out");
+    return window.value_or(0);
+  }
+  std::string Timeline() const { return (dir / "timeline").string(); }
+
+  // The same show run headless: the reference for what the window shows.
+  std::vector<std::string> Headless(const std::string& args = {}) const {
+    std::string command = std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() +
+                          " --timeline " + (dir / "headless").string() + " " + args + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return Events(dir / "headless");
+  }
+
+  Image CaptureWindow(Window window) const {
+    return display->Capture(dir / "screen.png").Crop(display->Geometry(window));
+  }
+
+  void ExpectEnd(const std::string& reason) const {
+    auto events = Events(dir / "timeline");
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.back().find("\"event\":\"end\",\"reason\":\"" + reason + "\""), std::string::npos)
+        << events.back();
+  }
+
+  fs::path dir;
+  std::unique_ptr<VirtualDisplay> display;
+  std::unique_ptr<Child> show;
+};
+
+TEST_F(ShowInAWindow, OpensOnTheLogoAndItsScreenshotKeyWritesTheDisplayAtNativeSize) {
+  StartDisplay();
+  Window window = StartShow();
+  auto shownAt = Clock::now();
+  Rect place = display->Geometry(window);
+  EXPECT_EQ(place.width, 960);
+  EXPECT_EQ(place.height, 720);
+
+  // The logo is held for 1.5 s from the start.
+  std::this_thread::sleep_until(shownAt + 700ms);
+  Image shown = CaptureWindow(window);
+  ASSERT_TRUE(display->Keys(window, "F12"));
+  Headless("--screenshot 0.7=" + (dir / "logo.png").string());
+  Image logo = Image::Read(dir / "logo.png");
+  ASSERT_EQ(logo.width, 720);
+  auto [compared, differing] = shown.CompareInUniformAreas(logo);
+  EXPECT_GT(compared, 960 * 720 / 2);
+  EXPECT_EQ(differing, 0) << "of " << compared << " points inside the logo's areas of one colour";
+
+  std::string said;
+  for (auto until = Clock::now() + 3s; said.find(".png") == std::string::npos && Clock::now() < until;)
+    said = Slurp(dir / "out"), std::this_thread::sleep_for(20ms);
+  auto named = said.find("screenshot written to ");
+  ASSERT_NE(named, std::string::npos) << said;
+  fs::path file = said.substr(named + 22, said.find('\n', named) - named - 22);
+  EXPECT_EQ(file.parent_path(), fs::canonical(dir));
+  Image written = Image::Read(file);
+  EXPECT_EQ(written.width, 720);
+  EXPECT_EQ(written.height, 400);
+  EXPECT_TRUE(written.rgb == logo.rgb) << "the screenshot differs from the logo";
+}
+
+TEST_F(ShowInAWindow, ShowsTheCreditsPixelForPixelKeepsTheAspectWhenResizedAndEndsOnAKey) {
+  StartDisplay();
+  Window window = StartShow({"--scale", "2"});
+  auto headless = Headless();
+  ASSERT_GE(headless.size(), 2u);
+  // Every event before the end has happened: the show waits for its final key.
+  ASSERT_TRUE(WaitForEvents(Timeline(), headless.size() - 1, 120s)) << Slurp(dir / "out");
+  const std::string& lastHold = headless[headless.size() - 2];
+  double waiting = Number(lastHold, "t") + Number(lastHold, "elapsed") + 0.5;
+  Headless("--screenshot " + std::to_string(waiting) + "=" + (dir / "credits.png").string());
+  Image credits = Image::Read(dir / "credits.png");
+  ASSERT_EQ(credits.width, 640);
+  std::this_thread::sleep_for(200ms);
+
+  Image shown = CaptureWindow(window);
+  ASSERT_EQ(shown.width, 640);
+  EXPECT_TRUE(shown.IsScaledFrom(credits)) << "640 x 480 in a 640 x 480 window is shown one to one";
+
+  ASSERT_TRUE(display->Run("xdotool windowmove --sync " + std::to_string(window) + " 0 0 windowsize " +
+                           std::to_string(window) + " 1280 960"));
+  ASSERT_TRUE(display->WaitForSize(window, 1280, 960));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(CaptureWindow(window).IsScaledFrom(credits)) << "twice the size is nearest neighbour only";
+
+  ASSERT_TRUE(display->Run("xdotool windowsize " + std::to_string(window) + " 1000 480"));
+  ASSERT_TRUE(display->WaitForSize(window, 1000, 480));
+  std::this_thread::sleep_for(200ms);
+  Image wide = CaptureWindow(window);
+  EXPECT_TRUE(wide.Crop({0, 0, 180, 480}).AllBlack());
+  EXPECT_TRUE(wide.Crop({820, 0, 180, 480}).AllBlack());
+  EXPECT_TRUE(wide.Crop({180, 0, 640, 480}).IsScaledFrom(credits)) << "the picture stays 4:3 and centred";
+
+  ASSERT_TRUE(display->Keys(window, "space"));
+  auto pressed = Clock::now();
+  EXPECT_EQ(show->WaitForExit(5s), 0) << Slurp(dir / "out");
+  EXPECT_LT(show->ExitedAt() - pressed, 1s);
+  ExpectEnd("normal");
+}
+
+TEST_F(ShowInAWindow, EscDuringTheMeltEndsTheShow) {
+  auto headless = Headless();
+  auto credits = std::find_if(headless.begin(), headless.end(), [](const std::string& e) {
+    return e.find("\"mode\":\"12h\"") != std::string::npos;
+  });
+  ASSERT_NE(credits, headless.end());
+  // The melt runs after the event before the clear that precedes the credits' mode.
+  size_t beforeMelt = static_cast<size_t>(credits - headless.begin()) - 1;
+  StartDisplay();
+  Window window = StartShow();
+  ASSERT_TRUE(WaitForEvents(Timeline(), beforeMelt, 90s)) << Slurp(dir / "out");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(display->Keys(window, "Escape"));
+  EXPECT_EQ(show->WaitForExit(5s), 0) << Slurp(dir / "out");
+  ExpectEnd("escape");
+  for (const auto& event : Events(Timeline())) EXPECT_EQ(event.find("\"mode\":\"12h\""), std::string::npos);
+}
+
+TEST_F(ShowInAWindow, ClosingTheWindowOrATerminationSignalEndsTheShowAtOnce) {
+  StartDisplay();
+  for (bool closeWindow : {true, false}) {
+    SCOPED_TRACE(closeWindow ? "window closed" : "SIGTERM");
+    Window window = StartShow();
+    std::this_thread::sleep_for(500ms);
+    auto asked = Clock::now();
+    if (closeWindow)
+      display->AskToClose(window);
+    else
+      show->Signal(SIGTERM);
+    EXPECT_EQ(show->WaitForExit(5s), 0) << Slurp(dir / "out");
+    EXPECT_LT(show->ExitedAt() - asked, 500ms);
+    ExpectEnd("normal");
+  }
+}
+
+TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
+  if (!OnPath("openbox")) GTEST_SKIP() << "fullscreen needs a window manager: openbox is not installed";
+  StartDisplay(true);
+  ASSERT_TRUE(display->HasWindowManager());
+  Window window = StartShow({"--fullscreen"});
+  auto shownAt = Clock::now();
+  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024));
+  std::this_thread::sleep_until(shownAt + 700ms);
+  Image screen = display->Capture(dir / "screen.png");
+  EXPECT_TRUE(screen.Crop({0, 0, 1280, 32}).AllBlack());
+  EXPECT_TRUE(screen.Crop({0, 992, 1280, 32}).AllBlack());
+  EXPECT_FALSE(screen.Crop({0, 32, 1280, 960}).AllBlack()) << "the logo is on the screen";
+  ASSERT_TRUE(display->Keys(window, "alt+Return"));
+  EXPECT_TRUE(display->WaitForSize(window, 960, 720));
+}
+
+TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
+  fs::path dir = TempFolder("nodisplay");
+  Child run({VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", (dir / "timeline").string()},
+            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, dir, dir / "out");
+  EXPECT_EQ(run.WaitForExit(60s), 0);
+  std::string said = Slurp(dir / "out");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("no display"), std::string::npos) << said;
+  EXPECT_NE(said.find("headless"), std::string::npos) << said;
+  auto events = Events(dir / "timeline");
+  ASSERT_FALSE(events.empty());
+  EXPECT_NE(events.back().find("\"reason\":\"normal\""), std::string::npos) << events.back();
+  fs::remove_all(dir);
+}
+
+}  // namespace
