@@ -37,12 +37,15 @@ RowSpan Union(RowSpan a, RowSpan b) {
 
 Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   Size size = InitialWindowSize(scale, UsableDesktop());
+  // Hidden until the renderer is made, which may have to make the window anew.
   window_.reset(SDL_CreateWindow("vorl-intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                 size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                 size.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window_) FailWith("cannot open a window");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) FailWith("cannot draw in the window");
+  SDL_ShowWindow(window_.get());
   if (fullscreen) SetFullscreen(window_.get(), true);
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());

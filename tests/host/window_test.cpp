@@ -15,6 +15,14 @@ fs::path TempFolder(const std::string& kind) {
   return dir;
 }
 
+// The libraries behind SDL that the window loads and unloads keep allocations to
+// the end that the leak checker cannot place; the host's own parts are checked
+// in process by window_test_parts.
+std::string WithoutLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string(options ? options : "") + ":detect_leaks=0";
+}
+
 class ShowInAWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,11 +44,12 @@ class ShowInAWindow : public ::testing::Test {
   Window StartShow(std::vector<std::string> args = {}) {
     std::vector<std::string> command{VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", Timeline()};
     command.insert(command.end(), args.begin(), args.end());
-    show = std::make_unique<Child>(
-        command,
-        std::map<std::string, std::string>{
-            {"DISPLAY", display->Name()}, {"WAYLAND_DISPLAY", ""}, {"SDL_AUDIODRIVER", "dummy"}},
-        dir, dir / "out");
+    show = std::make_unique<Child>(command,
+                                   std::map<std::string, std::string>{{"DISPLAY", display->Name()},
+                                                                      {"WAYLAND_DISPLAY", ""},
+                                                                      {"SDL_AUDIODRIVER", "dummy"},
+                                                                      {"ASAN_OPTIONS", WithoutLeakCheck()}},
+                                   dir, dir / "out");
     auto window = display->FindWindow("vorl-intro", 20s);
     EXPECT_TRUE(window) << "no window; the show said: " << Slurp(dir / "out");
     return window.value_or(0);
