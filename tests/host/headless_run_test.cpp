@@ -155,3 +155,27 @@ TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+double EndTime(const std::vector<std::string>& ends) {
+  std::smatch m;
+  std::regex_search(ends.at(0), m, std::regex("\"t\":([0-9.]+)"));
+  return std::stod(m[1]);
+}
+
+// Midnight inside the logo's hold, inside the card's reset pulse and inside the melt.
+TEST_F(HeadlessRun, PassingMidnightAnywhereEndsTheShowNormallyOnTime) {
+  fs::path timeline = dir / "t.jsonl";
+  ASSERT_EQ(Start("--timeline " + timeline.string()).status, 0);
+  double noon = EndTime(Events(timeline, "end"));
+  for (const char* clock : {"23:59:59.00", "23:59:53.95", "23:59:41.50"}) {
+    RunResult run = Start(std::string("--clock ") + clock + " --timeline " + timeline.string());
+    ASSERT_EQ(run.status, 0) << clock << ": " << run.err;
+    auto ends = Events(timeline, "end");
+    EXPECT_NE(ends.at(0).find("\"reason\":\"normal\""), std::string::npos) << clock;
+    EXPECT_NEAR(EndTime(ends), noon, 0.5) << clock;
+  }
+}
+
+}  // namespace
