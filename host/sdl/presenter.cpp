@@ -1,12 +1,15 @@
 #include "host/sdl/presenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
 namespace host {
 namespace {
+
+constexpr int kAssumedRefreshHz = 60;
 
 [[noreturn]] void FailWith(const std::string& what) {
   throw std::runtime_error(what + ": " + SDL_GetError());
@@ -45,11 +48,14 @@ Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) FailWith("cannot draw in the window");
+  SDL_RendererInfo info{};
+  vsync_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   SDL_ShowWindow(window_.get());
   if (fullscreen) SetFullscreen(window_.get(), true);
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   SDL_RenderPresent(renderer_.get());
+  firstPresent_ = lastPresent_ = std::chrono::steady_clock::now();
 }
 
 void Presenter::ToggleFullscreen() {
@@ -109,13 +115,30 @@ void Presenter::Fit(Size picture) {
   pending_ = {0, nativeSize_.height};
 }
 
+// With vsync a present waits for the display's next refresh: at most one goes
+// to each refresh period, a frame asked for sooner is held back to the next one
+// rather than stall the machine.
+bool Presenter::TooSoonForTheDisplay() const {
+  if (!vsync_) return false;
+  SDL_DisplayMode mode{};
+  int hz =
+      SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_.get()), &mode) == 0 ? mode.refresh_rate : 0;
+  auto period =
+      std::chrono::steady_clock::duration(std::chrono::seconds(1)) / (hz > 0 ? hz : kAssumedRefreshHz);
+  auto now = std::chrono::steady_clock::now();
+  return (now - firstPresent_) / period == (lastPresent_ - firstPresent_) / period;
+}
+
 void Presenter::Draw(const Rect& picture) {
+  held_ = TooSoonForTheDisplay();
+  if (held_) return;
   SDL_Rect where{picture.x, picture.y, picture.width, picture.height};
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
   if (picture.width < width || picture.height < height) SDL_RenderClear(renderer_.get());
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &where);
   SDL_RenderPresent(renderer_.get());
+  lastPresent_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace host

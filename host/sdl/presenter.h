@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ class Presenter {
   void Show(const machine::Frame& frame, RowSpan changed);
   // Draws the last frame again, as after a resize or an exposure.
   void Redraw();
+  // A frame was held back for the display's next refresh.
+  bool Held() const { return held_; }
   void ToggleFullscreen();
   void Hide() { SDL_HideWindow(window_.get()); }
 
@@ -40,6 +43,7 @@ class Presenter {
   void Pack(const machine::Frame& frame, RowSpan rows);
   std::optional<Rect> PictureInWindow() const;
   void Fit(Size picture);
+  bool TooSoonForTheDisplay() const;
   void Draw(const Rect& picture);
 
   WindowHandle window_;
@@ -49,6 +53,9 @@ class Presenter {
   std::vector<uint32_t> native_;
   RowSpan pending_{0, 0};  // native rows not yet scaled
   SharpScaler scaler_;
+  bool vsync_ = false;
+  bool held_ = false;
+  std::chrono::steady_clock::time_point firstPresent_, lastPresent_;
 };
 
 }  // namespace host

@@ -54,6 +54,8 @@ void WindowShow::PresentChanges() {
   if (auto changed = watch_.Changed(pc_.video)) {
     machine::RenderFrame(pc_.video, frame_);
     presenter_.Show(frame_, *changed);
+  } else if (presenter_.Held()) {
+    presenter_.Redraw();
   }
 }
 
