@@ -1,5 +1,8 @@
 #include "host/sdl/audio_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -10,6 +13,28 @@ namespace {
 constexpr machine::Nanos kLowQueue = AudioOutput::kLatency / 4;
 constexpr machine::Nanos kHighQueue = AudioOutput::kLatency + std::chrono::milliseconds(40);
 
+// The sound libraries that SDL tries in turn write their own complaints to
+// standard error when they find no device; SDL's one reason is told instead.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 double DeviceBytesPerSecond(const SDL_AudioSpec& spec) {
   return spec.freq * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
 }
@@ -17,17 +42,18 @@ double DeviceBytesPerSecond(const SDL_AudioSpec& spec) {
 }  // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::OpenDefaultDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::cerr << "vorl-intro: no audio device (" << SDL_GetError() << "), the show goes on without sound\n";
-    return nullptr;
-  }
   SDL_AudioSpec wanted{}, have{};
   wanted.freq = 48000;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 2;
   wanted.samples = 240;  // 5 ms at 48 kHz: SDL waits twice that when it closes the device
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-      nullptr, 0, &wanted, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  SDL_AudioDeviceID device = 0;
+  {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+      device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &have,
+                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  }
   if (device == 0) {
     std::cerr << "vorl-intro: no audio device (" << SDL_GetError() << "), the show goes on without sound\n";
     return nullptr;

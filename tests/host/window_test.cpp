@@ -41,13 +41,13 @@ class ShowInAWindow : public ::testing::Test {
   }
 
   // Starts the show on the display and gives the window it opened.
-  Window StartShow(std::vector<std::string> args = {}) {
+  Window StartShow(std::vector<std::string> args = {}, const std::string& audioDriver = "dummy") {
     std::vector<std::string> command{VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", Timeline()};
     command.insert(command.end(), args.begin(), args.end());
     show = std::make_unique<Child>(command,
                                    std::map<std::string, std::string>{{"DISPLAY", display->Name()},
                                                                       {"WAYLAND_DISPLAY", ""},
-                                                                      {"SDL_AUDIODRIVER", "dummy"},
+                                                                      {"SDL_AUDIODRIVER", audioDriver},
                                                                       {"ASAN_OPTIONS", WithoutLeakCheck()}},
                                    dir, dir / "out");
     auto window = display->FindWindow("vorl-intro", 20s);
@@ -184,6 +184,17 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrATerminationSignalEndsTheShowAtOnce) {
     EXPECT_LT(show->ExitedAt() - asked, 500ms);
     ExpectEnd("normal");
   }
+}
+
+TEST_F(ShowInAWindow, WithoutAnAudioDeviceTheShowGoesOnAfterOneNotice) {
+  StartDisplay();
+  Window window = StartShow({}, "no-such-driver");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(CaptureWindow(window).AllBlack()) << "the logo is shown";
+  std::string said = Slurp(dir / "out");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("no audio device"), std::string::npos) << said;
+  EXPECT_FALSE(show->WaitForExit(0s)) << "the show still runs";
 }
 
 TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {

@@ -92,11 +92,13 @@ class Child {
   // The exit status, or nothing if the child still runs after `timeout`.
   std::optional<int> WaitForExit(Clock::duration timeout) {
     auto until = Clock::now() + timeout;
-    while (running() && Clock::now() < until) {
+    while (running()) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         exitedAt_ = Clock::now();
+      } else if (Clock::now() >= until) {
+        break;
       } else {
         std::this_thread::sleep_for(2ms);
       }
