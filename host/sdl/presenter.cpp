@@ -99,6 +99,8 @@ void Presenter::Redraw() {
 }
 
 std::optional<Rect> Presenter::PictureInWindow() const {
+  // Nothing is drawn where nobody sees it; the rows wait for the window to come back.
+  if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return std::nullopt;
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return std::nullopt;
   Rect picture = PictureRect({width, height});

@@ -66,7 +66,7 @@ void WindowShow::HandleEvents() {
       case SDL_QUIT: EndProgram(EndReason::Normal);
       case SDL_KEYDOWN: HandleKey(event.key); break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESTORED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           presenter_.Redraw();
         break;
