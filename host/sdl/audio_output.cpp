@@ -35,8 +35,8 @@ class QuietStandardError {
   int saved_;
 };
 
-double DeviceBytesPerSecond(const SDL_AudioSpec& spec) {
-  return spec.freq * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
+double DeviceBytesPerSecond(const SDL_AudioSpec& format) {
+  return format.freq * format.channels * (SDL_AUDIO_BITSIZE(format.format) / 8.0);
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenDefaultDevice() {
   return std::unique_ptr<AudioOutput>(new AudioOutput(device, have));
 }
 
-AudioOutput::AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& spec)
-    : device_(device), spec_(spec) {}
+AudioOutput::AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& deviceFormat)
+    : device_(device), deviceFormat_(deviceFormat) {}
 
 AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
 
@@ -89,10 +89,10 @@ void AudioOutput::Format(const machine::AudioFormat& format) {
     if (format.channels != Channels()) hold_.fill(hold_[0]);
   }
   format_ = format;
-  repeat_ = std::max(1, static_cast<int>(std::ceil(spec_.freq / format.frameRate)));
+  repeat_ = std::max(1, static_cast<int>(std::ceil(deviceFormat_.freq / format.frameRate)));
   stream_.reset(SDL_NewAudioStream(AUDIO_U8, static_cast<Uint8>(format.channels),
-                                   static_cast<int>(std::lround(format.frameRate * repeat_)), spec_.format,
-                                   spec_.channels, spec_.freq));
+                                   static_cast<int>(std::lround(format.frameRate * repeat_)),
+                                   deviceFormat_.format, deviceFormat_.channels, deviceFormat_.freq));
   if (!stream_) std::cerr << "vorl-intro: cannot convert the card's sound: " << SDL_GetError() << "\n";
 }
 
@@ -183,7 +183,7 @@ void AudioOutput::Put(std::span<const uint8_t> bytes) {
 // The queue drifts from its mark only when the host stalled or the device took
 // more than it should: it is then set back to the mark at once.
 void AudioOutput::HoldLatency() {
-  auto queued = machine::FromSeconds(SDL_GetQueuedAudioSize(device_) / DeviceBytesPerSecond(spec_));
+  auto queued = machine::FromSeconds(SDL_GetQueuedAudioSize(device_) / DeviceBytesPerSecond(deviceFormat_));
   if (queued > kHighQueue) {
     SDL_ClearQueuedAudio(device_);
     PutHold(BytesFor(kLatency));

@@ -40,7 +40,7 @@ class AudioOutput final : public machine::AudioSink {
     void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
   };
 
-  AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& spec);
+  AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& deviceFormat);
   int64_t PositionAt(machine::Nanos t) const;
   int64_t BytesFor(machine::Nanos duration) const;
   int Channels() const { return format_.channels; }
@@ -50,7 +50,7 @@ class AudioOutput final : public machine::AudioSink {
   void HoldLatency();
 
   SDL_AudioDeviceID device_;
-  SDL_AudioSpec spec_;
+  SDL_AudioSpec deviceFormat_;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> stream_;
   machine::AudioFormat format_{};
   int repeat_ = 1;        // times each sample frame goes into the stream

@@ -17,9 +17,8 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
 
 }  // namespace
 
-std::vector<SharpScaler::Tap> SharpScaler::Taps(int native, int picture) {
-  int factor = std::max(1, picture / native);
-  int whole = native * factor;
+std::vector<SharpScaler::Tap> SharpScaler::Taps(int native, int whole, int picture) {
+  int factor = whole / native;
   std::vector<Tap> taps(static_cast<size_t>(picture));
   for (int out = 0; out < picture; ++out) {
     // The centre of the output pixel in whole-scaled pixels.
@@ -37,8 +36,9 @@ void SharpScaler::Resize(Size native, Size picture) {
   if (native == native_ && picture == picture_) return;
   native_ = native;
   picture_ = picture;
-  across_ = Taps(native.width, picture.width);
-  down_ = Taps(native.height, picture.height);
+  Size whole = WholeScaled(native, picture);
+  across_ = Taps(native.width, whole.width, picture.width);
+  down_ = Taps(native.height, whole.height, picture.height);
   scaledRows_.assign(static_cast<size_t>(native.height) * picture.width, 0);
 }
 

@@ -31,7 +31,7 @@ class SharpScaler {
     int first, second;
     uint32_t weight;
   };
-  static std::vector<Tap> Taps(int native, int picture);
+  static std::vector<Tap> Taps(int native, int whole, int picture);
   void ScaleAcross(std::span<const uint32_t> native, int row);
 
   Size native_{0, 0};
