@@ -68,6 +68,20 @@ class ShowInAWindow : public ::testing::Test {
     return display->Capture(dir / "screen.png").Crop(display->Geometry(window));
   }
 
+  // The file that the screenshot key's notice names.
+  fs::path ScreenshotNamed() const {
+    const std::string notice = "screenshot written to ";
+    std::string said;
+    for (auto until = Clock::now() + 3s; said.find(".png\n") == std::string::npos && Clock::now() < until;) {
+      std::this_thread::sleep_for(20ms);
+      said = Slurp(dir / "out");
+    }
+    auto named = said.find(notice);
+    if (named == std::string::npos) return {};
+    named += notice.size();
+    return said.substr(named, said.find('\n', named) - named);
+  }
+
   void ExpectEnd(const std::string& reason) const {
     auto events = Events(dir / "timeline");
     ASSERT_FALSE(events.empty());
@@ -80,7 +94,7 @@ class ShowInAWindow : public ::testing::Test {
   std::unique_ptr<Child> show;
 };
 
-TEST_F(ShowInAWindow, OpensOnTheLogoAndItsScreenshotKeyWritesTheDisplayAtNativeSize) {
+TEST_F(ShowInAWindow, OpensAt43OnTheLogo) {
   StartDisplay();
   Window window = StartShow();
   auto shownAt = Clock::now();
@@ -91,28 +105,15 @@ TEST_F(ShowInAWindow, OpensOnTheLogoAndItsScreenshotKeyWritesTheDisplayAtNativeS
   // The logo is held for 1.5 s from the start.
   std::this_thread::sleep_until(shownAt + 700ms);
   Image shown = CaptureWindow(window);
-  ASSERT_TRUE(display->Keys(window, "F12"));
   Headless("--screenshot 0.7=" + (dir / "logo.png").string());
   Image logo = Image::Read(dir / "logo.png");
   ASSERT_EQ(logo.width, 720);
   auto [compared, differing] = shown.CompareInUniformAreas(logo);
   EXPECT_GT(compared, 960 * 720 / 2);
   EXPECT_EQ(differing, 0) << "of " << compared << " points inside the logo's areas of one colour";
-
-  std::string said;
-  for (auto until = Clock::now() + 3s; said.find(".png") == std::string::npos && Clock::now() < until;)
-    said = Slurp(dir / "out"), std::this_thread::sleep_for(20ms);
-  auto named = said.find("screenshot written to ");
-  ASSERT_NE(named, std::string::npos) << said;
-  fs::path file = said.substr(named + 22, said.find('\n', named) - named - 22);
-  EXPECT_EQ(file.parent_path(), fs::canonical(dir));
-  Image written = Image::Read(file);
-  EXPECT_EQ(written.width, 720);
-  EXPECT_EQ(written.height, 400);
-  EXPECT_TRUE(written.rgb == logo.rgb) << "the screenshot differs from the logo";
 }
 
-TEST_F(ShowInAWindow, ShowsTheCreditsPixelForPixelKeepsTheAspectWhenResizedAndEndsOnAKey) {
+TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAndEndsOnAKey) {
   StartDisplay();
   Window window = StartShow({"--scale", "2"});
   auto headless = Headless();
@@ -143,6 +144,13 @@ TEST_F(ShowInAWindow, ShowsTheCreditsPixelForPixelKeepsTheAspectWhenResizedAndEn
   EXPECT_TRUE(wide.Crop({0, 0, 180, 480}).AllBlack());
   EXPECT_TRUE(wide.Crop({820, 0, 180, 480}).AllBlack());
   EXPECT_TRUE(wide.Crop({180, 0, 640, 480}).IsScaledFrom(credits)) << "the picture stays 4:3 and centred";
+
+  ASSERT_TRUE(display->Keys(window, "F12"));
+  fs::path file = ScreenshotNamed();
+  EXPECT_EQ(file.parent_path(), fs::canonical(dir)) << "written where the show was started";
+  Image written = Image::Read(file);
+  EXPECT_EQ(written.width, 640);
+  EXPECT_TRUE(written.rgb == credits.rgb) << "the screenshot is the display at its own size";
 
   ASSERT_TRUE(display->Keys(window, "space"));
   auto pressed = Clock::now();
