@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "tests/gif/giflib_decode.h"
 
 namespace {
 
@@ -23,33 +24,6 @@ std::atomic<int64_t> gAllocations = 0;
 std::string PictureBytes() {
   std::ifstream in(std::string(VORL_DATA_DIR) + "/kr-z12.gif", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct Source {
-  const std::string& bytes;
-  size_t at = 0;
-};
-
-int ReadFromString(GifFileType* gif, GifByteType* into, int length) {
-  auto* source = static_cast<Source*>(gif->UserData);
-  size_t count = std::min(static_cast<size_t>(length), source->bytes.size() - source->at);
-  std::memcpy(into, source->bytes.data() + source->at, count);
-  source->at += count;
-  return static_cast<int>(count);
-}
-
-// giflib's reading of the picture, cut to the screen as ours stores it.
-std::vector<uint8_t> GiflibScreen(const std::string& bytes) {
-  Source source{bytes};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&source, ReadFromString, &error);
-  std::vector<uint8_t> screen;
-  if (gif && DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-    const SavedImage& image = gif->SavedImages[0];
-    screen.assign(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
-  }
-  DGifCloseFile(gif, &error);
-  return screen;
 }
 
 void OurDecode(benchmark::State& state) {
@@ -67,7 +41,8 @@ void OurDecode(benchmark::State& state) {
     CloseFile(gif::pictureFile);
   }
   auto screen = ScreenMemory();
-  if (!std::equal(screen.begin(), screen.end(), GiflibScreen(PictureBytes()).begin()))
+  auto expected = gif_testing::ExpectedScreen(gif_testing::DecodeWithGiflib(PictureBytes()));
+  if (!std::equal(screen.begin(), screen.end(), expected.begin()))
     state.SkipWithError("our screen differs from giflib's reading");
   auto iterations = static_cast<double>(state.iterations());
   state.counters["allocs"] = static_cast<double>(allocations) / iterations;
@@ -78,12 +53,9 @@ BENCHMARK(OurDecode)->Unit(benchmark::kMicrosecond);
 void GiflibSlurp(benchmark::State& state) {
   std::string bytes = PictureBytes();
   for (auto _ : state) {
-    Source source{bytes};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&source, ReadFromString, &error);
-    DGifSlurp(gif);
-    benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
-    DGifCloseFile(gif, &error);
+    gif_testing::GiflibReader reader(bytes);
+    DGifSlurp(reader.File());
+    benchmark::DoNotOptimize(reader.File()->SavedImages[0].RasterBits);
   }
 }
 BENCHMARK(GiflibSlurp)->Unit(benchmark::kMicrosecond);

@@ -1,39 +1,31 @@
 #include "tests/gif/giflib_decode.h"
 
-#include <gif_lib.h>
-
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace gif_testing {
-namespace {
 
-struct Source {
-  const std::string& bytes;
-  size_t at = 0;
-};
+GiflibReader::GiflibReader(const std::string& bytes)
+    : bytes_(bytes), gif_(DGifOpen(this, Read, &openError_)) {}
 
-int ReadFromString(GifFileType* gif, GifByteType* into, int length) {
-  auto* source = static_cast<Source*>(gif->UserData);
-  size_t count = std::min(static_cast<size_t>(length), source->bytes.size() - source->at);
-  std::memcpy(into, source->bytes.data() + source->at, count);
-  source->at += count;
+GiflibReader::~GiflibReader() {
+  if (gif_) DGifCloseFile(gif_, nullptr);
+}
+
+int GiflibReader::Read(GifFileType* gif, GifByteType* into, int length) {
+  auto* reader = static_cast<GiflibReader*>(gif->UserData);
+  size_t count = std::min(static_cast<size_t>(length), reader->bytes_.size() - reader->at_);
+  std::memcpy(into, reader->bytes_.data() + reader->at_, count);
+  reader->at_ += count;
   return static_cast<int>(count);
 }
 
-struct GifCloser {
-  void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
-};
-
-}  // namespace
-
 GiflibPicture DecodeWithGiflib(const std::string& file) {
-  Source source{file};
-  int error = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, ReadFromString, &error));
-  if (!gif) throw std::runtime_error(GifErrorString(error));
-  if (DGifSlurp(gif.get()) != GIF_OK) throw std::runtime_error(GifErrorString(gif->Error));
+  GiflibReader reader(file);
+  GifFileType* gif = reader.File();
+  if (!gif) throw std::runtime_error(GifErrorString(reader.OpenError()));
+  if (DGifSlurp(gif) != GIF_OK) throw std::runtime_error(GifErrorString(gif->Error));
   if (gif->ImageCount < 1) throw std::runtime_error("no image");
   const SavedImage& image = gif->SavedImages[0];
   GiflibPicture picture;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gif_lib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,25 @@ struct GiflibPicture {
   std::vector<uint8_t> pixels;   // rows in display order
   std::vector<uint8_t> colours;  // the global table, red, green, blue per entry
   int background = 0;
+};
+
+// giflib reading a GIF straight from bytes in memory, open for as long as it lives.
+class GiflibReader {
+ public:
+  explicit GiflibReader(const std::string& bytes);
+  ~GiflibReader();
+  GiflibReader(const GiflibReader&) = delete;
+  GiflibReader& operator=(const GiflibReader&) = delete;
+  // Null when giflib refused the bytes; then `OpenError` says why.
+  GifFileType* File() const { return gif_; }
+  int OpenError() const { return openError_; }
+
+ private:
+  static int Read(GifFileType* gif, GifByteType* into, int length);
+  const std::string& bytes_;
+  size_t at_ = 0;
+  int openError_ = 0;
+  GifFileType* gif_;
 };
 
 // Throws std::runtime_error with giflib's error when it refuses the bytes.
