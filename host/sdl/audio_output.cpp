@@ -185,8 +185,11 @@ void AudioOutput::Put(std::span<const uint8_t> bytes) {
 void AudioOutput::HoldLatency() {
   auto queued = machine::FromSeconds(SDL_GetQueuedAudioSize(device_) / DeviceBytesPerSecond(deviceFormat_));
   if (queued > kHighQueue) {
+    // Under the device's lock, so that it never finds the queue empty in between.
+    SDL_LockAudioDevice(device_);
     SDL_ClearQueuedAudio(device_);
     PutHold(BytesFor(kLatency));
+    SDL_UnlockAudioDevice(device_);
   } else if (queued < kLowQueue) {
     PutHold(BytesFor(kLatency - queued));
   }

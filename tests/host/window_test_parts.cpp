@@ -239,10 +239,15 @@ TEST(Pacer, SleepsWhenAheadAndPullsShowTimeUpWhenBehind) {
 constexpr double kCardRate = 11025, kDeviceRate = 48000;
 
 // The device writes what it plays to a file, as fast as a real one would play.
+// The file lives in memory where it can: a write that waits for a busy disk
+// stalls the device, which no real device does.
 class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
-    file = std::filesystem::temp_directory_path() / ("vorl-audio-" + std::to_string(::getpid()) + ".raw");
+    std::filesystem::path dir = std::filesystem::is_directory("/dev/shm")
+                                    ? std::filesystem::path("/dev/shm")
+                                    : std::filesystem::temp_directory_path();
+    file = dir / ("vorl-audio-" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "5", 1);  // as long as one of the device's buffers plays
