@@ -68,6 +68,13 @@ class ShowInAWindow : public ::testing::Test {
     return display->Capture(dir / "screen.png").Crop(display->Geometry(window));
   }
 
+  // Whether the window shows anything but black within a few seconds.
+  bool ShowsAPicture(Window window) const {
+    for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(50ms))
+      if (!CaptureWindow(window).AllBlack()) return true;
+    return false;
+  }
+
   // The file that the screenshot key's notice names.
   fs::path ScreenshotNamed() const {
     const std::string notice = "screenshot written to ";
@@ -197,8 +204,7 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrATerminationSignalEndsTheShowAtOnce) {
 TEST_F(ShowInAWindow, WithoutAnAudioDeviceTheShowGoesOnAfterOneNotice) {
   StartDisplay();
   Window window = StartShow({}, "no-such-driver");
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(CaptureWindow(window).AllBlack()) << "the logo is shown";
+  EXPECT_TRUE(ShowsAPicture(window)) << "the logo is shown";
   std::string said = Slurp(dir / "out");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("no audio device"), std::string::npos) << said;
@@ -213,6 +219,7 @@ TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
   auto shownAt = Clock::now();
   ASSERT_TRUE(display->WaitForSize(window, 1280, 1024));
   std::this_thread::sleep_until(shownAt + 700ms);
+  ASSERT_TRUE(ShowsAPicture(window)) << "the logo is on the screen";
   Image screen = display->Capture(dir / "screen.png");
   EXPECT_TRUE(screen.Crop({0, 0, 1280, 32}).AllBlack());
   EXPECT_TRUE(screen.Crop({0, 992, 1280, 32}).AllBlack());
