@@ -164,12 +164,13 @@ double EndTime(const std::vector<std::string>& ends) {
   return std::stod(m[1]);
 }
 
-// Midnight inside the logo's hold, inside the card's reset pulse and inside the melt.
+// Midnight inside the logo's hold, inside the titles' waits, inside the card's reset pulse and inside the
+// melt.
 TEST_F(HeadlessRun, PassingMidnightAnywhereEndsTheShowNormallyOnTime) {
   fs::path timeline = dir / "t.jsonl";
   ASSERT_EQ(Start("--timeline " + timeline.string()).status, 0);
   double noon = EndTime(Events(timeline, "end"));
-  for (const char* clock : {"23:59:59.00", "23:59:53.95", "23:59:41.50"}) {
+  for (const char* clock : {"23:59:59.00", "23:59:58.00", "23:59:53.95", "23:59:41.50"}) {
     RunResult run = Start(std::string("--clock ") + clock + " --timeline " + timeline.string());
     ASSERT_EQ(run.status, 0) << clock << ": " << run.err;
     auto ends = Events(timeline, "end");
