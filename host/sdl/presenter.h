@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/sdl/sharp_scaler.h"
-#include "host/sdl/view_geometry.h"
+#include "host/view/sharp_scaler.h"
+#include "host/view/view_geometry.h"
 #include "platform/machine/display.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/sdl/view_geometry.h"
+#include "host/view/view_geometry.h"
 #include "platform/machine/video.h"
 
 namespace host {

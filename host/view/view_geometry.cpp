@@ -1,4 +1,4 @@
-#include "host/sdl/view_geometry.h"
+#include "host/view/view_geometry.h"
 
 #include <algorithm>
 

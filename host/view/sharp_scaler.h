@@ -4,11 +4,11 @@
 #include <span>
 #include <vector>
 
-#include "host/sdl/view_geometry.h"
+#include "host/view/view_geometry.h"
 
 namespace host {
 
-// Scales a native picture of 0RGB pixels to its place in the window: nearest
+// Scales a native picture of 0RGB pixels to its place in an output: nearest
 // neighbour by the largest whole factor per axis that fits, then linear over
 // the fraction left. Only the output rows that changed native rows reach are
 // worked out again, straight into the caller's pixels.
