@@ -214,10 +214,10 @@ TEST_F(ShowInAWindow, WithoutAnAudioDeviceTheShowGoesOnAfterOneNotice) {
 TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
   if (!OnPath("openbox")) GTEST_SKIP() << "fullscreen needs a window manager: openbox is not installed";
   StartDisplay(true);
-  ASSERT_TRUE(display->HasWindowManager());
+  ASSERT_TRUE(display->ManagesWindows()) << "openbox did not take charge of a window";
   Window window = StartShow({"--fullscreen"});
   auto shownAt = Clock::now();
-  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024));
+  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024)) << "the show said: " << Slurp(dir / "out");
   std::this_thread::sleep_until(shownAt + 700ms);
   ASSERT_TRUE(ShowsAPicture(window)) << "the logo is on the screen";
   Image screen = display->Capture(dir / "screen.png");
@@ -225,7 +225,7 @@ TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
   EXPECT_TRUE(screen.Crop({0, 992, 1280, 32}).AllBlack());
   EXPECT_FALSE(screen.Crop({0, 32, 1280, 960}).AllBlack()) << "the logo is on the screen";
   ASSERT_TRUE(display->Keys(window, "alt+Return"));
-  EXPECT_TRUE(display->WaitForSize(window, 960, 720));
+  EXPECT_TRUE(display->WaitForSize(window, 960, 720)) << "the show said: " << Slurp(dir / "out");
 }
 
 TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {

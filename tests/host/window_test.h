@@ -221,8 +221,7 @@ class VirtualDisplay {
     if (withWindowManager && OnPath("openbox")) {
       windowManager_ = std::make_unique<Child>(std::vector<std::string>{"openbox"},
                                                std::map<std::string, std::string>{{"DISPLAY", name_}});
-      auto until = Clock::now() + 10s;
-      while (!HasWindowManager() && Clock::now() < until) std::this_thread::sleep_for(20ms);
+      windowManaged_ = WaitUntilAProbeIsManaged(20s);
     }
   }
   ~VirtualDisplay() {
@@ -232,18 +231,8 @@ class VirtualDisplay {
 
   bool Ready() const { return display_ != nullptr; }
   const std::string& Name() const { return name_; }
-
-  bool HasWindowManager() const {
-    Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType, &type,
-                       &format, &items, &left, &data);
-    if (data) XFree(data);
-    return items > 0;
-  }
+  // A window manager has taken charge of a window of ours, not just announced itself.
+  bool ManagesWindows() const { return windowManaged_; }
 
   // The first window with this title that is shown.
   std::optional<Window> FindWindow(const std::string& title, Clock::duration timeout) const {
@@ -299,6 +288,29 @@ class VirtualDisplay {
   }
 
  private:
+  // A window manager announces itself before it is ready (it may first rebuild
+  // the font caches): windows mapped meanwhile may never be mapped at all.
+  bool WaitUntilAProbeIsManaged(Clock::duration timeout) const {
+    Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(display_, probe);
+    XFlush(display_);
+    Atom state = XInternAtom(display_, "WM_STATE", False);
+    bool managed = false;
+    for (auto until = Clock::now() + timeout; !managed && Clock::now() < until;) {
+      std::this_thread::sleep_for(20ms);
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, left = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(display_, probe, state, 0, 2, False, state, &type, &format, &items, &left, &data);
+      if (data) XFree(data);
+      managed = items > 0;
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return managed;
+  }
+
   std::optional<Window> Find(Window window, const std::string& title) const {
     char* name = nullptr;
     XWindowAttributes attributes{};
@@ -322,6 +334,7 @@ class VirtualDisplay {
   std::unique_ptr<Child> windowManager_;
   std::string name_;
   Display* display_ = nullptr;
+  bool windowManaged_ = false;
 };
 
 // The show's events as the timeline file has them so far, one line each.
