@@ -2,28 +2,22 @@
 
 #include <string_view>
 
+#include "gif/byte_reader.h"
 #include "gif/lzw_raster.h"
 #include "gif/raster_output.h"
+#include "gif/screen_setup.h"
 #include "intro/waits.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
 namespace gif {
+namespace {
 
-FileNumber pictureFile = 0;
-int16_t currentByte = 0;
-std::string byteBuffer;
+// What the descriptors give that only the reader looks at.
 int16_t screenWidth = 0, screenHeight = 0;
 int16_t colourCount = 0;
-int16_t noGlobalTable = 0;
-int16_t backgroundIndex = 0;
-std::string colourTable;
-int16_t imageLeft = 0, imageTop = 0, imageWidth = 0, imageHeight = 0;
-int16_t imageRight = 0, imageBottom = 0;
-int16_t interlaced = 0;
-int16_t blockLength = 0, blockPosition = 0;
-
-namespace {
+int16_t imageWidth = 0, imageHeight = 0;
 
 constexpr std::string_view kPictureName = "kr-z12.gif";
 constexpr std::string_view kSignature = "GIF87a";
@@ -34,12 +28,6 @@ constexpr int16_t kTableSizeBits = 7;
 constexpr int16_t kInterlacedBit = 64;
 constexpr size_t kLongestSubBlock = 255;
 constexpr size_t kLargestColourTable = 3 * 256;
-
-// Every read replaces the whole buffer: `length` bytes from the file, zeros past its end.
-void FillFrom(std::string& buffer, int16_t length) {
-  buffer.assign(static_cast<size_t>(length), ' ');
-  ReadBytes(pictureFile, buffer);
-}
 
 void ReadSignature() {
   FillFrom(byteBuffer, static_cast<int16_t>(kSignature.size()));
@@ -87,24 +75,19 @@ void ReadImageDescriptor() {
   ReadFileByte();
   if ((currentByte & kHasColourTable) != 0) FailWithMessage("Can't handle local colormaps.");
   interlaced = static_cast<int16_t>(currentByte & kInterlacedBit);
-  interlacePass = 0;
-  rowStep = 8;
+}
+
+// From the minimum code size in `currentByte`: decoder set-up, screen mode,
+// palette and background, then the decoding up to one of its three ends.
+void DecodeImage() {
+  // Wider codes would index past the tables, and a row without columns never ends.
+  bool drawable = currentByte < kWidestCode && imageWidth > 0;
+  if (drawable) SetUpDecoder();
+  SetUpScreen();
+  if (drawable) DecodeRaster();
 }
 
 }  // namespace
-
-void ReadFileByte() {
-  FillFrom(byteBuffer, 1);
-  currentByte = static_cast<uint8_t>(byteBuffer[0]);
-}
-
-void StartDataSubBlock() {
-  ReadFileByte();
-  blockLength = currentByte;
-  FillFrom(byteBuffer, blockLength);
-  blockPosition = 1;
-  if (blockLength == 0) IllegalFunctionCall("no byte in an empty data sub-block");
-}
 
 void DrawGif() {
   byteBuffer.reserve(kLongestSubBlock);

@@ -4,14 +4,12 @@
 #include <bit>
 #include <cmath>
 
-#include "gif/gif_reader.h"
+#include "gif/byte_reader.h"
 #include "gif/raster_output.h"
 
 namespace gif {
 
 namespace {
-
-constexpr int16_t kWidestCode = 12;
 
 std::array<int16_t, 9> topBitsDivisor{};
 std::array<int32_t, 12> powerOfTwo{};
@@ -59,23 +57,6 @@ void ForgetEarlierPicture() {
   stringLength.fill(0);
   oldCode = firstPixel = 0;
   lengthsHold = -1;
-}
-
-void SetUpDecoder() {
-  ForgetEarlierPicture();
-  int16_t minimumCodeSize = currentByte;
-  clearCode = PowerOfTwo(minimumCodeSize);
-  endCode = static_cast<int16_t>(clearCode + 1);
-  firstFreeCode = static_cast<int16_t>(clearCode + 2);
-  nextFreeCode = firstFreeCode;
-  initialCodeSize = static_cast<int16_t>(minimumCodeSize + 1);
-  codeSize = initialCodeSize;
-  initialMaxCode = static_cast<int16_t>(PowerOfTwo(minimumCodeSize + 1) - 1);
-  maxCode = initialMaxCode;
-  bitsLeft = 0;
-  blockLength = 0;
-  blockPosition = 1;
-  StartOutput();
 }
 
 void OutputPixel(int16_t value) {
@@ -161,6 +142,30 @@ bool OutputString() {
   return true;
 }
 
+}  // namespace
+
+void FillPowerTables() {
+  for (int i = 0; i <= 7; ++i) topBitsDivisor[static_cast<size_t>(8 - i)] = PowerOfTwo(i);
+  for (int i = 0; i <= 11; ++i) powerOfTwo[static_cast<size_t>(i)] = PowerOfTwo(i);
+}
+
+void SetUpDecoder() {
+  ForgetEarlierPicture();
+  int16_t minimumCodeSize = currentByte;
+  clearCode = PowerOfTwo(minimumCodeSize);
+  endCode = static_cast<int16_t>(clearCode + 1);
+  firstFreeCode = static_cast<int16_t>(clearCode + 2);
+  nextFreeCode = firstFreeCode;
+  initialCodeSize = static_cast<int16_t>(minimumCodeSize + 1);
+  codeSize = initialCodeSize;
+  initialMaxCode = static_cast<int16_t>(PowerOfTwo(minimumCodeSize + 1) - 1);
+  maxCode = initialMaxCode;
+  bitsLeft = 0;
+  blockLength = 0;
+  blockPosition = 1;
+  StartOutput();
+}
+
 void DecodeRaster() {
   for (;;) {
     ReadCode();
@@ -172,21 +177,6 @@ void DecodeRaster() {
     if (newCode == endCode || pastBottom != 0) break;
   }
   BookPixels();
-}
-
-}  // namespace
-
-void FillPowerTables() {
-  for (int i = 0; i <= 7; ++i) topBitsDivisor[static_cast<size_t>(8 - i)] = PowerOfTwo(i);
-  for (int i = 0; i <= 11; ++i) powerOfTwo[static_cast<size_t>(i)] = PowerOfTwo(i);
-}
-
-void DecodeImage() {
-  // Wider codes would index past the tables, and a row without columns never ends.
-  bool drawable = currentByte < kWidestCode && imageWidth > 0;
-  if (drawable) SetUpDecoder();
-  SetUpScreen();
-  if (drawable) DecodeRaster();
 }
 
 }  // namespace gif

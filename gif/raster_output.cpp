@@ -1,10 +1,11 @@
 #include "gif/raster_output.h"
 
-#include "gif/gif_reader.h"
 #include "platform/screen.h"
 
 namespace gif {
 
+int16_t imageLeft = 0, imageTop = 0, imageRight = 0, imageBottom = 0;
+int16_t interlaced = 0;
 int16_t outX = 0, outY = 0;
 int32_t rowBase = 0;
 int16_t interlacePass = 0, rowStep = 0;
@@ -38,6 +39,8 @@ uint8_t* ShownRow() { return rowShown != 0 ? videoMemory + rowBase : nullptr; }
 }  // namespace
 
 void StartOutput() {
+  interlacePass = 0;
+  rowStep = 8;
   outX = imageLeft;
   outY = imageTop;
   rowBase = int32_t{outY} * kScreenWidth;

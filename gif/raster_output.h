@@ -11,6 +11,10 @@ constexpr int16_t kScreenWidth = 320;
 constexpr int16_t kScreenHeight = 200;
 constexpr int16_t kDictionarySize = 4096;
 
+// The image's place, from its descriptor: the first column and row after it, too.
+extern int16_t imageLeft, imageTop, imageRight, imageBottom;
+extern int16_t interlaced;  // 64 for the four passes, 0 for rows in order
+
 extern int16_t outX, outY;  // the next pixel's column and row
 extern int32_t rowBase;     // outY x 320
 extern int16_t interlacePass, rowStep;
@@ -24,7 +28,7 @@ extern int64_t pixelsUnbooked;  // stored since the cost was last booked
 extern std::array<int16_t, kDictionarySize> pixelStack;
 extern int16_t stackCount;
 
-// The output starts at the image's top-left corner.
+// The output starts at the image's top-left corner, in the first pass.
 void StartOutput();
 // Moves the output to the first column of the image's next row.
 void NextScanLine();

@@ -1,9 +1,14 @@
-#include "gif/gif_reader.h"
-#include "gif/lzw_raster.h"
+#include "gif/screen_setup.h"
+
 #include "platform/ports.h"
 #include "platform/screen.h"
 
 namespace gif {
+
+int16_t noGlobalTable = 0;
+int16_t backgroundIndex = 0;
+std::string colourTable;
+
 namespace {
 
 constexpr uint16_t kDacReadIndex = 0x3C7;

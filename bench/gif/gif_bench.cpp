@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "gif/byte_reader.h"
 #include "gif/gif_reader.h"
 #include "platform/files.h"
 #include "platform/screen.h"

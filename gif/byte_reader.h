@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+// The picture file and the two readers through which every byte of it is read:
+// the header's bytes one by one, the raster data across its sub-blocks.
+namespace gif {
+
+extern FileNumber pictureFile;
+extern int16_t currentByte;     // the byte last delivered, 0..255
+extern std::string byteBuffer;  // the one work buffer of the reads
+extern int16_t blockLength;     // of the data sub-block held in `byteBuffer`
+extern int16_t blockPosition;   // 1-based position of its next byte
+
+// Every read replaces the whole buffer: `length` bytes from the file, zeros past its end.
+void FillFrom(std::string& buffer, int16_t length);
+
+// The next byte of the file, into `currentByte`.
+void ReadFileByte();
+// Reads the next data sub-block into `byteBuffer`; an empty one is the platform's fatal error.
+void StartDataSubBlock();
+// The next byte of the image's raster data, crossing data sub-blocks, into `currentByte`.
+inline void ReadBlockByte() {
+  if (blockLength < blockPosition) StartDataSubBlock();
+  currentByte = static_cast<uint8_t>(byteBuffer[static_cast<size_t>(blockPosition - 1)]);
+  ++blockPosition;
+}
+
+}  // namespace gif
