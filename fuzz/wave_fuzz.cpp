@@ -13,12 +13,11 @@ namespace {
 // Longer data chunks play long stretches of silence: right, but slow to fuzz.
 constexpr int32_t kLongestData = 1 << 18;
 
-constexpr std::array<std::string_view, 6> kMessages = {"Bad DMA Channel specified!",
-                                                       "No Port Base Address Given!",
-                                                       "No BLASTER Environment Variable Set!",
-                                                       "SoundBlaster Card Would Not Reset!",
-                                                       "Bad Wave File Format",
-                                                       "SoundBlaster Card Would Not Play!"};
+// "Would Not Play" is not among them: the card is the one BLASTER names, so a file
+// that passes the header check plays, and the bounded wait must never run out.
+constexpr std::array<std::string_view, 5> kMessages = {
+    "Bad DMA Channel specified!", "No Port Base Address Given!", "No BLASTER Environment Variable Set!",
+    "SoundBlaster Card Would Not Reset!", "Bad Wave File Format"};
 
 struct CountingSink : machine::AudioSink {
   void Format(const machine::AudioFormat&) override {}
@@ -47,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CountingSink sink;
   pc.soundCard->AddSink(sink);
   ProgramEnded end = fuzz::RunToEnd([] { PlayWave("rumble.wav"); });
+  fuzz::Require(end.message != "SoundBlaster Card Would Not Play!",
+                "a well-formed file plays on the card that BLASTER names");
   fuzz::Require(KnownEnd(end), "the sound ends through a known path");
   auto dataBytes = static_cast<size_t>(std::max(header.dataSize, 0));
   fuzz::Require(sink.played <= dataBytes, "the card plays no more bytes than the data chunk gives");

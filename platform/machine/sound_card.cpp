@@ -148,10 +148,12 @@ void SoundCard::WriteMixer(uint8_t value) {
   }
 }
 
+// Once the DSP has taken the command it fetches each byte as its sample period
+// comes round: even a block of one byte ends a period after that, so a status
+// read made right after the command cannot see, and clear, its terminal count.
 void SoundCard::StartBlock(uint32_t length) {
   Nanos bytePeriod = std::chrono::microseconds(256 - timeConstant_);
-  // A block asked for while the last byte still sounds follows it without a gap.
-  block_ = Block{std::max(clock_.Now(), soundingUntil_), bytePeriod, length};
+  block_ = Block{busyUntil_ + bytePeriod, bytePeriod, length};
   ScheduleBlockEnd();
 }
 
@@ -192,7 +194,6 @@ void SoundCard::CatchUp() {
 }
 
 void SoundCard::EndBlock() {
-  soundingUntil_ = block_->nextByteAt;
   block_.reset();
   if (!interruptRaised_) pic_.Request(settings_.irq);
   interruptRaised_ = true;

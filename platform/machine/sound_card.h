@@ -22,9 +22,10 @@ struct SoundCardSettings {
 // A period sound card at base + 4 to base + 0Eh: its mixer (index at 4, data at 5)
 // and its DSP (reset at 6, read data at 0Ah, write status and commands at 0Ch,
 // read status and interrupt acknowledge at 0Eh). The DSP plays 8-bit blocks by
-// single-cycle DMA, one byte every 256 - time constant microseconds, taking them
-// from the controller as their moments come: on catch-up whenever the card or
-// the DMA controller is touched, and at an event when the block's last byte is due.
+// single-cycle DMA, one byte every 256 - time constant microseconds, the first one
+// period after it has taken the command. It takes them from the controller as
+// their moments come: on catch-up whenever the card or the DMA controller is
+// touched, and at an event when the block's last byte is due.
 class SoundCard {
  public:
   static constexpr Nanos kResetAnswerDelay{20'000};
@@ -83,7 +84,6 @@ class SoundCard {
   uint8_t mixerIndex_ = 0;
 
   std::optional<Block> block_;
-  Nanos soundingUntil_{0};  // when the last byte played has finished sounding
   std::vector<AudioSink*> sinks_;
   std::optional<AudioFormat> announced_;
   std::vector<uint8_t> samples_;  // made by the current catch-up, not yet told

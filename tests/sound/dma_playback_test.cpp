@@ -142,6 +142,41 @@ TEST_F(Playback, SplitsTheDataIntoBlocksOfAtMost7053Bytes) {
   }
 }
 
+// A last block of a few bytes ends soon after its output command: the status read
+// that clears the old terminal count must not take the new one with it.
+TEST_F(Playback, EveryDataSizePlaysByteExactWithItsBlockLengths) {
+  const int sizes[] = {1, 2, 3, 7052, 7053, 7054, 7055, 14105, 14106, 14107, 14108, 21158, 21159, 21160};
+  struct Output {
+    const char* name;
+    int channels, sampleRate;
+    machine::SpeedModel speed;
+  };
+  const Output outputs[] = {{"normal", 1, 11025, machine::SpeedModel::Period()},
+                            {"high-speed", 1, 22050, machine::SpeedModel::Period()},
+                            {"normal, fastest machine", 1, 8000, machine::SpeedModel::Fastest()},
+                            {"high-speed stereo, fastest machine", 2, 22050, machine::SpeedModel::Fastest()}};
+  for (const auto& output : outputs) {
+    for (int size : sizes) {
+      std::vector<int> lengths;
+      timeline::SetSink([&lengths](const std::string& line) {
+        auto at = line.find("\"length\":");
+        if (line.find("\"block\"") != std::string::npos) lengths.push_back(std::stoi(line.substr(at + 9)));
+      });
+      recording = {};
+      Boot({{"BLASTER", Blaster()}}, {12 * 3600, output.speed});
+      std::string samples = Ramp(static_cast<size_t>(size));
+      auto end = Play(WaveFile(output.channels, output.sampleRate, samples));
+      timeline::SetSink(nullptr);
+
+      EXPECT_FALSE(end) << output.name << ", " << size << ": " << end->message;
+      EXPECT_TRUE(SameBytes(recording.Text(), samples)) << output.name << ", " << size;
+      std::vector<int> expected(static_cast<size_t>(size / 7053), 7053);
+      if (size % 7053) expected.push_back(size % 7053);
+      EXPECT_EQ(lengths, expected) << output.name << ", " << size;
+    }
+  }
+}
+
 TEST_F(Playback, ChoosesTheTimeConstantAndOutputModeFromTheHeader) {
   struct Mode {
     int channels, sampleRate, byteRate, timeConstant;

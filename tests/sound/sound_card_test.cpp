@@ -63,36 +63,45 @@ TEST_F(Card, WriteBufferIsBusyForAShortTimeAfterEachByte) {
   EXPECT_EQ(In(0x22C), 0x7F);
 }
 
+// The first byte comes a period after the DSP has taken the command, so that even
+// a block of one byte ends a period later, not at the command itself.
 TEST_F(Card, BlockPlaysOneByteEachPeriodAndEndsWithTerminalCountAndInterrupt) {
-  ProgramDma(100);
-  Dsp({0xD1, 0x40, 0xA5, 0x14, 99, 0});  // 91 us a byte
-  Nanos start = pc.clock.Now();
-  Nanos last = start + microseconds(91) * 99;
-  At(last - Nanos{1});
-  EXPECT_EQ(In(0x08), 0x00);
-  EXPECT_EQ(pc.pic.InService(), 0x00);
-  EXPECT_EQ(recording.bytes.size(), 99u);
-  At(last);
-  EXPECT_EQ(pc.pic.InService(), 0x80);
-  EXPECT_EQ(In(0x08), 0x02);
-  ASSERT_EQ(recording.bytes.size(), 100u);
-  for (size_t i = 0; i < 100; ++i) ASSERT_EQ(recording.bytes[i], i + 1) << i;
-  EXPECT_EQ(recording.runs.front().at, start);
-  ASSERT_EQ(recording.formats.size(), 1u);
-  EXPECT_DOUBLE_EQ(recording.formats[0].frameRate, 1e6 / 91);
-  EXPECT_EQ(recording.formats[0].channels, 1);
+  for (uint16_t length : {uint16_t{1}, uint16_t{2}, uint16_t{100}}) {
+    recording.bytes.clear();
+    recording.runs.clear();
+    ProgramDma(length);
+    Dsp({0xD1, 0x40, 0xA5, 0x14, static_cast<uint8_t>(length - 1), 0});  // 91 us a byte
+    Nanos first = pc.clock.Now() + machine::SoundCard::kWriteBusyTime + microseconds(91);
+    Nanos last = first + microseconds(91) * (length - 1);
+    EXPECT_EQ(In(0x08), 0x00) << length;
+    At(last - Nanos{1});
+    EXPECT_EQ(In(0x08), 0x00) << length;
+    EXPECT_EQ(pc.pic.InService(), 0x00) << length;
+    EXPECT_EQ(recording.bytes.size(), length - 1u);
+    At(last);
+    EXPECT_EQ(pc.pic.InService(), 0x80) << length;
+    EXPECT_EQ(In(0x08), 0x02) << length;
+    ASSERT_EQ(recording.bytes.size(), length);
+    for (size_t i = 0; i < length; ++i) ASSERT_EQ(recording.bytes[i], i + 1) << i;
+    EXPECT_EQ(recording.runs.front().at, first) << length;
+    ASSERT_EQ(recording.formats.size(), 1u);
+    EXPECT_DOUBLE_EQ(recording.formats[0].frameRate, 1e6 / 91);
+    EXPECT_EQ(recording.formats[0].channels, 1);
+    In(0x22E);
+    Out(0x20, 0x20);
+  }
 }
 
 TEST_F(Card, NextBlockFollowsTheLastByteWithoutOverlapAndHighSpeedPlaysTheSame) {
   ProgramDma(10);
   Dsp({0xD1, 0x40, 0xD3, 0x14, 9, 0});  // 45 us a byte
-  Nanos start = pc.clock.Now();
-  At(start + microseconds(45) * 9);
+  Nanos first = pc.clock.Now() + machine::SoundCard::kWriteBusyTime + microseconds(45);
+  At(first + microseconds(45) * 9);
   ProgramDma(10);
   Dsp({0x48, 9, 0, 0x91});
-  At(start + microseconds(45) * 30);
+  At(first + microseconds(45) * 30);
   ASSERT_EQ(recording.runs.size(), 2u);
-  EXPECT_EQ(recording.runs[1].at, start + microseconds(45) * 10);
+  EXPECT_EQ(recording.runs[1].at, first + microseconds(45) * 10 + machine::SoundCard::kWriteBusyTime);
   EXPECT_EQ(recording.bytes.size(), 20u);
 }
 
@@ -100,7 +109,7 @@ TEST_F(Card, InterruptIsRequestedAgainOnlyAfterTheDspWasAcknowledged) {
   auto playBlock = [this] {
     ProgramDma(4);
     Dsp({0x14, 3, 0});
-    At(pc.clock.Now() + microseconds(1000));
+    At(pc.clock.Now() + microseconds(2000));
   };
   Dsp({0x40, 0x00});
   playBlock();
@@ -158,7 +167,8 @@ TEST_F(Card, DspWaitsForAMaskedChannelAndGoesOnWhenItIsServed) {
 TEST_F(Card, ResetStopsABlock) {
   ProgramDma(100);
   Dsp({0xD1, 0x40, 0x00, 0x14, 99, 0});
-  At(pc.clock.Now() + microseconds(256) * 10 - Nanos{1});
+  Nanos first = pc.clock.Now() + machine::SoundCard::kWriteBusyTime + microseconds(256);
+  At(first + microseconds(256) * 10 - Nanos{1});
   Out(0x226, 1);
   Out(0x226, 0);
   At(pc.clock.Now() + microseconds(100000));
