@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/sdl/x11_display.h"
+
 namespace host {
 namespace {
 
@@ -21,13 +23,16 @@ Size UsableDesktop() {
   return {bounds.w, bounds.h};
 }
 
-void SetFullscreen(SDL_Window* window, bool on) {
+void ShowCursorUnless(bool fullscreen) { SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE); }
+
+bool SetFullscreen(SDL_Window* window, bool on) {
   if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     std::cerr << "vorl-intro: cannot " << (on ? "go to" : "leave") << " fullscreen: " << SDL_GetError()
               << "\n";
-    return;
+    return false;
   }
-  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  ShowCursorUnless(on);
+  return true;
 }
 
 RowSpan Union(RowSpan a, RowSpan b) {
@@ -51,7 +56,7 @@ Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   SDL_RendererInfo info{};
   vsync_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   SDL_ShowWindow(window_.get());
-  if (fullscreen) SetFullscreen(window_.get(), true);
+  if (fullscreen) ToggleFullscreen();
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   SDL_RenderPresent(renderer_.get());
@@ -59,7 +64,32 @@ Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
 }
 
 void Presenter::ToggleFullscreen() {
-  SetFullscreen(window_.get(), (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
+  SDL_Window* window = window_.get();
+  if (coveredFrom_) {
+    SDL_SetWindowSize(window, coveredFrom_->w, coveredFrom_->h);
+    SDL_SetWindowPosition(window, coveredFrom_->x, coveredFrom_->y);
+    coveredFrom_.reset();
+    ShowCursorUnless(false);
+  } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SetFullscreen(window, false);
+  } else if (WindowManaged(window)) {
+    SetFullscreen(window, true);
+  } else {
+    CoverDisplay();
+  }
+}
+
+// Without a window manager, fullscreen is only a state that nobody acts on:
+// the window keeps its size while SDL takes it for the display's. The window
+// then covers the display itself.
+void Presenter::CoverDisplay() {
+  SDL_Window* window = window_.get();
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) != 0) return;
+  coveredFrom_ = WindowPlace(window);
+  SDL_SetWindowPosition(window, display.x, display.y);
+  SDL_SetWindowSize(window, display.w, display.h);
+  ShowCursorUnless(true);
 }
 
 void Presenter::Show(const machine::Frame& frame, RowSpan changed) {

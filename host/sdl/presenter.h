@@ -40,6 +40,7 @@ class Presenter {
   void Hide() { SDL_HideWindow(window_.get()); }
 
  private:
+  void CoverDisplay();
   void Pack(const machine::Frame& frame, RowSpan rows);
   std::optional<Rect> PictureInWindow() const;
   void Fit(Size picture);
@@ -53,6 +54,7 @@ class Presenter {
   std::vector<uint32_t> native_;
   RowSpan pending_{0, 0};  // native rows not yet scaled
   SharpScaler scaler_;
+  std::optional<SDL_Rect> coveredFrom_;  // where the window was before it covered the display
   bool vsync_ = false;
   bool held_ = false;
   std::chrono::steady_clock::time_point firstPresent_, lastPresent_;

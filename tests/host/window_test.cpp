@@ -152,6 +152,16 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   EXPECT_TRUE(wide.Crop({820, 0, 180, 480}).AllBlack());
   EXPECT_TRUE(wide.Crop({180, 0, 640, 480}).IsScaledFrom(credits)) << "the picture stays 4:3 and centred";
 
+  // No window manager runs here: the window covers the screen itself and comes back whole.
+  ASSERT_TRUE(display->Keys(window, "alt+Return"));
+  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024)) << Slurp(dir / "out");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(display->Capture(dir / "screen.png").Crop({0, 32, 1280, 960}).IsScaledFrom(credits));
+  ASSERT_TRUE(display->Keys(window, "alt+Return"));
+  ASSERT_TRUE(display->WaitForSize(window, 1000, 480)) << Slurp(dir / "out");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(CaptureWindow(window).Crop({180, 0, 640, 480}).IsScaledFrom(credits)) << "back as it was";
+
   ASSERT_TRUE(display->Keys(window, "F12"));
   fs::path file = ScreenshotNamed();
   EXPECT_EQ(file.parent_path(), fs::canonical(dir)) << "written where the show was started";
