@@ -1,5 +1,10 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -37,19 +42,27 @@ void ReadInto(FileNumber file, unsigned char* bytes, size_t length) {
   platform::Charge(Costs().serviceCall + Costs().fileByte * static_cast<int64_t>(got));
 }
 
+// Opens an existing name for reading without blocking (a FIFO would wait for a
+// writer for ever), or makes the missing one with an exclusive create that follows
+// no link, so that nothing outside the directory is made and nothing is cut short.
+// Only a regular file, or a link to one, is read.
+FileHandle OpenRegularFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT)
+    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  std::FILE* file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) ::close(fd);
+  return FileHandle(file);
+}
+
 }  // namespace
 
 FileNumber OpenFile(std::string_view name) {
   platform::Charge(Costs().fileCall);
   if (!IsPlainName(name)) FatalError("Bad file name", name);
-  std::filesystem::path path = platform::Dos().currentDirectory / std::string(name);
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    FileHandle created(std::fopen(path.c_str(), "wb"));
-    if (!created) FatalError("Path/File access error", name);
-  }
-  if (std::filesystem::is_directory(path, error)) FatalError("Path/File access error", name);
-  FileHandle handle(std::fopen(path.c_str(), "rb"));
+  FileHandle handle = OpenRegularFile(platform::Dos().currentDirectory / std::string(name));
   if (!handle) FatalError("Path/File access error", name);
   FileNumber number = 1;
   while (gOpenFiles.contains(number)) ++number;

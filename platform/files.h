@@ -5,8 +5,9 @@
 #include <string_view>
 
 // DOS files in the current directory as byte streams. A name that does not exist
-// is created empty; an existing file is only ever read. Reads past the end give
-// zero bytes and leave the position at the end.
+// is created empty; an existing regular file, or a link to one, is only ever read,
+// and any other kind of name is an access error. Reads past the end give zero
+// bytes and leave the position at the end.
 using FileNumber = int16_t;
 
 FileNumber OpenFile(std::string_view name);

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "tests/support/booted_machine.h"
 
@@ -78,9 +80,50 @@ TEST_F(Files, NamesStayInsideTheCurrentDirectory) {
   EXPECT_FALSE(fs::exists(dir.parent_path() / "escape"));
 }
 
-TEST_F(Files, ADirectoryIsNoFile) {
-  fs::create_directory(dir / "rumble.wav");
-  EXPECT_EQ(EndOf([] { OpenFile("rumble.wav"); }).reason, EndReason::Fatal);
+// Only a regular file is read: anything else is the fatal report, at once (a FIFO
+// must not wait for a writer), and nothing is made where a link points.
+TEST_F(Files, ANameThatIsNoRegularFileIsAnAccessErrorAndCreatesNothing) {
+  fs::path elsewhere = dir / "elsewhere";
+  fs::create_directory(elsewhere);
+  ASSERT_EQ(::mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"directory", [](const fs::path& at) { fs::create_directory(at); }},
+      {"FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"link to a device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+      {"dangling link", [&](const fs::path& at) { fs::create_symlink(elsewhere / "victim", at); }},
+      {"link to a FIFO", [&](const fs::path& at) { fs::create_symlink(elsewhere / "fifo", at); }},
+      {"link to a directory", [&](const fs::path& at) { fs::create_symlink(elsewhere, at); }},
+      {"link to a dangling link",
+       [&](const fs::path& at) {
+         fs::create_symlink(elsewhere / "victim", elsewhere / "hop");
+         fs::create_symlink(elsewhere / "hop", at);
+       }},
+      {"link to itself", [](const fs::path& at) { fs::create_symlink(at, at); }},
+  };
+  for (const auto& c : cases) {
+    fs::path at = dir / "kr-z12.gif";
+    c.make(at);
+    ProgramEnded end = EndOf([] { OpenFile("kr-z12.gif"); });
+    EXPECT_EQ(end.reason, EndReason::Fatal) << c.what;
+    EXPECT_EQ(end.message, "Path/File access error (kr-z12.gif)") << c.what;
+    EXPECT_EQ(end.HostStatus(), 2) << c.what;
+    EXPECT_FALSE(fs::exists(elsewhere / "victim")) << c.what;
+    fs::remove(elsewhere / "hop");
+    fs::remove(at);
+  }
+}
+
+TEST_F(Files, ALinkToARegularFileIsReadAsThatFileAndLeftWhole) {
+  Put("target.wav", "RIFF....");
+  fs::create_symlink(dir / "target.wav", dir / "rumble.wav");
+  FileNumber file = OpenFile("rumble.wav");
+  EXPECT_EQ(ReadInt32(file), 0x46464952);
+  CloseAllFiles();
+  EXPECT_EQ(fs::file_size(dir / "target.wav"), 8u);
 }
 
 }  // namespace
