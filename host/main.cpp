@@ -2,7 +2,7 @@
 
 #include "host/command_line.h"
 #include "host/headless/headless_host.h"
-#include "host/sdl/window_host.h"
+#include "host/window_loader.h"
 
 int main(int argc, char** argv) {
   auto parsed = host::ParseCommandLine(argc, argv);
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   const auto& options = std::get<host::Options>(parsed);
   try {
     if (!options.headless)
-      if (auto status = host::RunInWindow(options)) return *status;
+      if (auto status = host::LoadWindowAndRun(options)) return *status;
     return host::RunHeadless(options);
   } catch (const std::exception& error) {
     std::cerr << "vorl-intro: " << error.what() << "\n";

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -26,11 +25,6 @@ class SdlVideo {
   bool ready_;
 };
 
-// A video driver asked for by name may need no display server.
-bool DisplayNamed() {
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
-}
-
 std::nullopt_t NoDisplay(const std::string& why) {
   std::cerr << "vorl-intro: no display (" << why << "), running headless\n";
   return std::nullopt;
@@ -39,7 +33,6 @@ std::nullopt_t NoDisplay(const std::string& why) {
 }  // namespace
 
 std::optional<int> RunInWindow(const Options& options) {
-  if (!DisplayNamed()) return NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
   SdlVideo video;
   if (!video.Ready()) return NoDisplay(SDL_GetError());
   std::optional<Presenter> presenter;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -152,6 +153,30 @@ TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
   EXPECT_EQ(bad.status, 64);
   EXPECT_TRUE(bad.err.starts_with("vorl-intro: --screenshot")) << bad.err;
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The dynamic loader's own log names every library it loads.
+TEST_F(HeadlessRun, RunsWithoutAWindowNeverLoadTheWindowsLibraries) {
+  for (std::string args :
+       {"--headless --dir " + (dir / "dos").string(), std::string("--help"), std::string("--version")}) {
+    std::string command = "LD_DEBUG=files " + std::string(VORL_BINARY) + " " + args + " >/dev/null 2>" +
+                          (dir / "loaded").string();
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << args;
+    std::string loaded = Slurp(dir / "loaded");
+    EXPECT_NE(loaded.find("libpng"), std::string::npos) << args;
+    EXPECT_EQ(loaded.find("SDL"), std::string::npos) << args;
+  }
+}
+
+TEST_F(HeadlessRun, WithoutItsWindowModuleTheProgramRunsHeadlessAfterOneNotice) {
+  fs::copy_file(VORL_BINARY, dir / "vorl-intro");
+  std::string command = "DISPLAY=:99 " + (dir / "vorl-intro").string() + " --dir " + (dir / "dos").string() +
+                        " >/dev/null 2>" + (dir / "err").string();
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  std::string said = Slurp(dir / "err");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("vorl-intro-window.so"), std::string::npos) << said;
+  EXPECT_NE(said.find("running headless"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "host/window_loader.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "host/window_module.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A video driver asked for by name may need no display server.
+bool DisplayNamed() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+}
+
+std::nullopt_t RunningHeadless(const std::string& why) {
+  std::cerr << "vorl-intro: " << why << ", running headless\n";
+  return std::nullopt;
+}
+
+// Only the binary's own places are searched: never the library path, which
+// the environment could point elsewhere.
+void* LoadWindowModule(std::string& error) {
+  std::error_code failed;
+  fs::path binary = fs::read_symlink("/proc/self/exe", failed);
+  if (failed) {
+    error = "cannot find the program's own folder: " + failed.message();
+    return nullptr;
+  }
+  fs::path folder = binary.parent_path();
+  for (const fs::path& module :
+       {folder / VORL_WINDOW_MODULE, folder / ".." / VORL_MODULE_DIR / VORL_WINDOW_MODULE}) {
+    if (!fs::exists(module)) continue;
+    if (void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return loaded;
+    error = dlerror();
+    return nullptr;
+  }
+  error = std::string(VORL_WINDOW_MODULE) + " is neither beside the program nor in " + VORL_MODULE_DIR;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> LoadWindowAndRun(const Options& options) {
+  if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  std::string error;
+  void* module = LoadWindowModule(error);
+  if (!module) return RunningHeadless("no window (" + error + ")");
+  auto* entry = reinterpret_cast<WindowEntry*>(dlsym(module, kWindowEntryName));
+  if (!entry) return RunningHeadless("no window (" + std::string(dlerror()) + ")");
+  // Never unloaded: the process ends soon after, and SDL may leave handlers behind.
+  int status = 0;
+  if (!entry(&options, &status)) return std::nullopt;
+  return status;
+}
+
+}  // namespace host
