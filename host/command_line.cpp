@@ -57,34 +57,39 @@ void RequireWritable(const std::filesystem::path& file, std::string_view flag) {
     throw BadArgument{std::string(flag) + " cannot write '" + file.string() + "'"};
 }
 
-Options Interpret(const CLI::App& app, const std::string& speed, const std::string& clock,
-                  const std::vector<std::string>& keys, const std::vector<std::string>& env,
-                  const std::vector<std::string>& screenshots, const std::string& sbPort, Options options) {
+// The options given as text, before they are read and checked.
+struct Words {
+  std::optional<std::string> speed, clock, sbPort;
+  std::vector<std::string> keys, env, screenshots;
+};
+
+Speed ParseSpeed(const std::string& text) {
+  if (text == "max") return {Speed::Choice::kMax};
+  double factor = ParseNumber(text, "--speed");
+  if (factor <= 0) throw BadArgument{"--speed must be above 0: '" + text + "'"};
+  return {Speed::Choice::kScaled, factor};
+}
+
+Options Interpret(const Words& words, Options options) {
   std::error_code error;
   if (!std::filesystem::is_directory(options.dir, error))
     throw BadArgument{"--dir is not a directory: '" + options.dir.string() + "'"};
-  if (app.count("--speed")) {
-    if (speed == "max") {
-      options.speed = 0;
-    } else {
-      options.speed = ParseNumber(speed, "--speed");
-      if (*options.speed <= 0) throw BadArgument{"--speed must be above 0: '" + speed + "'"};
-    }
-  }
-  if (app.count("--clock")) options.clock = ParseTimeOfDay(clock);
-  for (const auto& key : keys) {
+  if (words.speed) options.speed = ParseSpeed(*words.speed);
+  if (words.clock) options.clock = ParseTimeOfDay(*words.clock);
+  for (const auto& key : words.keys) {
     auto [time, name] = SplitAt(key, "--key", "T=KEY");
     auto stroke = KeyStrokeForName(name);
     if (!stroke) throw BadArgument{"--key names no key: '" + name + "'"};
     options.keys.push_back({ParseShowTime(time, "--key"), *stroke});
   }
-  for (const auto& variable : env) options.env.push_back(SplitAt(variable, "--env", "NAME=VALUE"));
-  for (const auto& shot : screenshots) {
+  for (const auto& variable : words.env) options.env.push_back(SplitAt(variable, "--env", "NAME=VALUE"));
+  for (const auto& shot : words.screenshots) {
     auto [time, file] = SplitAt(shot, "--screenshot", "T=FILE.png");
     RequireWritable(file, "--screenshot");
     options.screenshots.push_back({ParseShowTime(time, "--screenshot"), file});
   }
-  if (app.count("--sb-port")) {
+  if (words.sbPort) {
+    const std::string& sbPort = *words.sbPort;
     unsigned port = 0;
     auto [end, failed] = std::from_chars(sbPort.data(), sbPort.data() + sbPort.size(), port, 16);
     // The card's ports must stay clear of the DMA, interrupt and VGA ports.
@@ -108,22 +113,23 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   CLI::App app{"vorl-intro: the VORL intro on an emulated PC, in a window or headless."};
   app.set_version_flag("--version", std::string("vorl-intro ") + VORL_VERSION);
   Options options;
-  std::string speed, clock, sbPort;
-  std::vector<std::string> keys, env, screenshots;
+  Words words;
   app.add_option("--dir", options.dir, "DOS current directory with the show's files (default: .)");
   app.add_flag("--headless", options.headless, "no window or sound device; show time runs as fast as it can");
-  app.add_option("--speed", speed, "machine speed: a factor of the period PC, or max");
-  app.add_option("--clock", clock, "time of day at start, HH:MM:SS[.cc] (headless default 12:00:00.00)");
-  app.add_option("--key", keys,
+  app.add_option("--speed", words.speed, "machine speed: a factor of the period PC, or max");
+  app.add_option("--clock", words.clock,
+                 "time of day at start, HH:MM:SS[.cc] (headless default 12:00:00.00)");
+  app.add_option("--key", words.keys,
                  "press KEY at show time T seconds: Esc, Enter, Space, F1..F12, Up, "
                  "Down, Left, Right, or one printable character")
       ->type_name("T=KEY");
-  app.add_option("--env", env, "set a DOS environment variable (an empty VALUE empties it)")
+  app.add_option("--env", words.env, "set a DOS environment variable (an empty VALUE empties it)")
       ->type_name("NAME=VALUE");
-  app.add_option("--sb-port", sbPort, "sound card base port, hexadecimal (default 220)")->type_name("HEX");
+  app.add_option("--sb-port", words.sbPort, "sound card base port, hexadecimal (default 220)")
+      ->type_name("HEX");
   app.add_option("--sb-dma", options.sbDma, "sound card DMA channel (default 1)")->type_name("N");
   app.add_flag("--no-sound-card", options.noSoundCard, "run without a sound card");
-  app.add_option("--screenshot", screenshots, "write the display at show time T as PNG")
+  app.add_option("--screenshot", words.screenshots, "write the display at show time T as PNG")
       ->type_name("T=FILE.png");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
@@ -133,7 +139,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--scale", options.scale, "window scale factor (window host)")->type_name("N");
   try {
     app.parse(argc, argv);
-    return Interpret(app, speed, clock, keys, env, screenshots, sbPort, std::move(options));
+    return Interpret(words, std::move(options));
   } catch (const CLI::CallForHelp&) {
     return Exit{0, app.help()};
   } catch (const CLI::CallForVersion& version) {

@@ -21,10 +21,20 @@ struct TimedScreenshot {
   std::filesystem::path file;
 };
 
+// How fast the machine runs: the period PC, that PC scaled by a factor, or
+// every call nearly free.
+struct Speed {
+  enum class Choice { kPeriod, kScaled, kMax };
+  Choice choice = Choice::kPeriod;
+  double factor = 1;  // for kScaled
+
+  bool operator==(const Speed&) const = default;
+};
+
 struct Options {
   std::filesystem::path dir = ".";
   bool headless = false;
-  std::optional<double> speed;  // absent: the period machine; 0 means as fast as possible
+  Speed speed;
   std::optional<double> clock;  // seconds since midnight
   std::vector<TimedKey> keys;
   std::vector<std::pair<std::string, std::string>> env;

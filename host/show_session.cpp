@@ -25,13 +25,20 @@ double LocalTimeOfDay() {
   return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
 }
 
-machine::MachineConfig MachineConfigFor(const Options& options, bool headless) {
-  machine::MachineConfig config;
-  config.timeOfDayAtStart = options.clock.value_or(headless ? kHeadlessTimeOfDay : LocalTimeOfDay());
-  if (options.speed) {
-    config.speed = *options.speed == 0 ? machine::SpeedModel::Fastest()
-                                       : machine::SpeedModel::Period().Scaled(*options.speed);
+machine::SpeedModel SpeedModelFor(const Speed& speed) {
+  switch (speed.choice) {
+    case Speed::Choice::kScaled: return machine::SpeedModel::Period().Scaled(speed.factor);
+    case Speed::Choice::kMax: return machine::SpeedModel::Fastest();
+    case Speed::Choice::kPeriod: break;
   }
+  return machine::SpeedModel::Period();
+}
+
+machine::MachineConfig MachineConfigFor(const Options& options, HostKind host) {
+  machine::MachineConfig config;
+  config.timeOfDayAtStart =
+      options.clock.value_or(host == HostKind::kHeadless ? kHeadlessTimeOfDay : LocalTimeOfDay());
+  config.speed = SpeedModelFor(options.speed);
   if (options.noSoundCard) {
     config.soundCard.reset();
   } else {
@@ -64,10 +71,10 @@ std::FILE* OpenCapture(const std::filesystem::path& file, const char* mode = "w"
 
 }  // namespace
 
-ShowSession::ShowSession(const Options& options, bool headless)
+ShowSession::ShowSession(const Options& options, HostKind host)
     : options_(options),
-      headless_(headless),
-      pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, headless))) {
+      host_(host),
+      pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, host))) {
   platform::Boot(*pc_, DosSettingsFor(options, *pc_));
   if (options.recordAudio) {
     audioRecording_ = std::make_unique<AudioRecording>(*options.recordAudio);
@@ -103,7 +110,7 @@ void ShowSession::ScheduleKeys() {
       ++keysPressed_;
     });
   }
-  if (!headless_) return;
+  if (host_ != HostKind::kHeadless) return;
   // A headless run always ends: a key wait with no scripted key left gets Enter.
   platform::SetKeyWaitListener([this] {
     if (keysPressed_ < options_.keys.size()) return;

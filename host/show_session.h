@@ -10,11 +10,15 @@
 
 namespace host {
 
+// Which host drives the session: a headless run has a fixed time of day and
+// always ends; a window run takes the local time and waits for the user.
+enum class HostKind { kHeadless, kWindow };
+
 // One run of the show on a machine built from the command line: the devices,
 // DOS, the scripted keys and screenshots, and the capture files.
 class ShowSession {
  public:
-  explicit ShowSession(const Options& options, bool headless);
+  ShowSession(const Options& options, HostKind host);
   ~ShowSession();
 
   machine::Machine& Pc() { return *pc_; }
@@ -27,7 +31,7 @@ class ShowSession {
   void TakeScreenshot(const std::filesystem::path& file);
 
   const Options& options_;
-  bool headless_;
+  HostKind host_;
   std::unique_ptr<machine::Machine> pc_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> timelineFile_{nullptr, std::fclose};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};

@@ -34,7 +34,7 @@ void PlayRumbleHeadless(benchmark::State& state) {
   bool exact = true;
   for (auto _ : state) {
     {
-      host::ShowSession session(options, true);
+      host::ShowSession session(options, host::HostKind::kHeadless);
       machine::Nanos begin = session.Pc().clock.Now();
       PlayWave("rumble.wav");
       showSeconds += machine::ToSeconds(session.Pc().clock.Now() - begin);

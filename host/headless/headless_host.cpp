@@ -5,7 +5,7 @@
 namespace host {
 
 int RunHeadless(const Options& options) {
-  ShowSession session(options, true);
+  ShowSession session(options, HostKind::kHeadless);
   return ReportEnd(session.Run());
 }
 

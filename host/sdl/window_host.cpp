@@ -41,7 +41,7 @@ std::optional<int> RunInWindow(const Options& options) {
   } catch (const std::runtime_error& error) {
     return NoDisplay(error.what());
   }
-  ShowSession session(options, false);
+  ShowSession session(options, HostKind::kWindow);
   auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
   WindowShow show(session.Pc(), *presenter, audio.get());
   show.Start();

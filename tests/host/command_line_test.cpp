@@ -22,7 +22,7 @@ TEST(CommandLine, ReadsTheShowsSettings) {
   ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<Exit>(parsed).text;
   const auto& options = std::get<Options>(parsed);
   EXPECT_TRUE(options.headless);
-  EXPECT_EQ(options.speed, 2.5);
+  EXPECT_EQ(options.speed, (host::Speed{host::Speed::Choice::kScaled, 2.5}));
   EXPECT_DOUBLE_EQ(*options.clock, 86398.5);
   ASSERT_EQ(options.keys.size(), 3u);
   EXPECT_EQ(options.keys[0].at, std::chrono::milliseconds(1500));
@@ -34,7 +34,8 @@ TEST(CommandLine, ReadsTheShowsSettings) {
   EXPECT_EQ(options.sbDma, 5);
   EXPECT_EQ(options.screenshots.at(0).file, "/tmp/x.png");
   EXPECT_EQ(Parse({"--speed", "max"}).index(), 0u);
-  EXPECT_EQ(std::get<Options>(Parse({"--speed", "max"})).speed, 0.0);
+  EXPECT_EQ(std::get<Options>(Parse({"--speed", "max"})).speed.choice, host::Speed::Choice::kMax);
+  EXPECT_EQ(std::get<Options>(Parse({})).speed.choice, host::Speed::Choice::kPeriod);
 }
 
 TEST(CommandLine, BadArgumentsGiveOneLineAndStatus64) {

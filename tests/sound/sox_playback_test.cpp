@@ -112,7 +112,7 @@ TEST(SoxPlaybackRecording, RecordAudioWritesWhatTheCardPlayedAsAWavThatSoxReads)
     host::Options options;
     options.dir = dir.path;
     options.recordAudio = recorded;
-    host::ShowSession session(options, true);
+    host::ShowSession session(options, host::HostKind::kHeadless);
     PlayWave("SOX.WAV");
   }
   EXPECT_EQ(Capture("sox --i -r " + recorded.string()), "21739\n");  // 1,000,000 / (256 - 233) / 2
