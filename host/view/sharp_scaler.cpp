@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace host {
 namespace {
@@ -13,6 +16,29 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   uint32_t redBlue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8;
   uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8;
   return (redBlue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+// Blend for each byte of the pixels at once: (a * keep + b * weight) / 256 fits
+// 16 bits per channel, which is what Blend gives, with the unused byte cleared.
+void BlendRows(uint32_t* out, const uint32_t* upper, const uint32_t* lower, size_t width, uint32_t weight) {
+  size_t x = 0;
+#ifdef __SSE2__
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+  const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+  const __m128i zero = _mm_setzero_si128();
+  auto half = [&](__m128i a, __m128i b) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, take)), 8);
+  };
+  for (; x + 4 <= width; x += 4) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+    __m128i low = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    __m128i high = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(_mm_packus_epi16(low, high), colour));
+  }
+#endif
+  for (; x < width; ++x) out[x] = Blend(upper[x], lower[x], weight);
 }
 
 }  // namespace
@@ -40,11 +66,16 @@ void SharpScaler::Resize(Size native, Size picture) {
   across_ = Taps(native.width, whole.width, picture.width);
   down_ = Taps(native.height, whole.height, picture.height);
   scaledRows_.assign(static_cast<size_t>(native.height) * picture.width, 0);
+  wholeAcross_ = picture.width % native.width == 0 ? picture.width / native.width : 0;
 }
 
 void SharpScaler::ScaleAcross(std::span<const uint32_t> native, int row) {
   const uint32_t* in = native.data() + static_cast<size_t>(row) * native_.width;
   uint32_t* out = scaledRows_.data() + static_cast<size_t>(row) * picture_.width;
+  if (wholeAcross_ > 0) {
+    for (int x = 0; x < native_.width; ++x, out += wholeAcross_) std::fill_n(out, wholeAcross_, in[x]);
+    return;
+  }
   for (const Tap& tap : across_)
     *out++ = tap.weight == 0 ? in[tap.first] : Blend(in[tap.first], in[tap.second], tap.weight);
 }
@@ -72,7 +103,7 @@ void SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed, uint3
     if (tap.weight == 0) {
       std::memcpy(out, upper, width * sizeof(uint32_t));
     } else {
-      for (size_t x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
+      BlendRows(out, upper, lower, width, tap.weight);
     }
   }
 }

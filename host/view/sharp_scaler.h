@@ -37,6 +37,7 @@ class SharpScaler {
   Size native_{0, 0};
   Size picture_{0, 0};
   std::vector<Tap> across_, down_;
+  int wholeAcross_ = 0;               // the factor across when it is whole: each pixel repeated
   std::vector<uint32_t> scaledRows_;  // each native row scaled across
 };
 

@@ -100,4 +100,30 @@ TEST(SharpScaler, ChangedRowsRedoWhatAFullScaleWould) {
   EXPECT_TRUE(std::ranges::equal(kept, full));
 }
 
+// Digests of whole pictures of noise as scaled before the whole-factor and
+// blending fast paths: the paths give the same bytes.
+TEST(SharpScaler, FastPathsGiveTheSameBytesAsBefore) {
+  struct Case {
+    Size native, picture;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {{320, 200}, {960, 720}, 17186414246445406606ull}, {{640, 480}, {1280, 960}, 9573512741251518373ull},
+      {{720, 400}, {933, 700}, 3438451689573794235ull},  {{320, 200}, {1001, 751}, 7114448243858244262ull},
+      {{640, 480}, {643, 482}, 8981989589950273787ull},  {{720, 400}, {1440, 1080}, 10863521242003493519ull},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> native(static_cast<size_t>(c.native.width) * c.native.height), out;
+    uint32_t noise = 12345;
+    for (auto& pixel : native) pixel = (noise = noise * 1664525 + 1013904223) >> 8;
+    host::SharpScaler scaler;
+    scaler.Resize(c.native, c.picture);
+    uint64_t digest = 14695981039346656037ull;
+    for (uint32_t pixel : ScaleInto(scaler, native, {0, c.native.height}, out))
+      digest = (digest ^ pixel) * 1099511628211ull;
+    EXPECT_EQ(digest, c.digest) << c.native.width << "x" << c.native.height << " to " << c.picture.width
+                                << "x" << c.picture.height;
+  }
+}
+
 }  // namespace
