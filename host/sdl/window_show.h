@@ -5,7 +5,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
-#include "host/sdl/screen_watch.h"
+#include "host/view/screen_watch.h"
 #include "platform/machine/display.h"
 #include "platform/machine/machine.h"
 

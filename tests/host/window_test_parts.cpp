@@ -11,7 +11,7 @@
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/pacer.h"
-#include "host/sdl/screen_watch.h"
+#include "host/view/screen_watch.h"
 #include "host/sdl/sdl_keys.h"
 #include "platform/machine/machine.h"
 

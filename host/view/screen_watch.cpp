@@ -1,4 +1,4 @@
-#include "host/sdl/screen_watch.h"
+#include "host/view/screen_watch.h"
 
 #include <algorithm>
 #include <span>
@@ -27,7 +27,8 @@ ShownMemory ShownMemoryOf(const machine::Video& video) {
 std::optional<RowSpan> ChangedRows(std::span<const uint8_t> now, std::span<const uint8_t> before, int rows) {
   size_t stride = now.size() / static_cast<size_t>(rows);
   auto differs = [&](int row) {
-    return !std::ranges::equal(now.subspan(row * stride, stride), before.subspan(row * stride, stride));
+    auto a = now.subspan(row * stride, stride), b = before.subspan(row * stride, stride);
+    return !std::equal(a.begin(), a.end(), b.begin(), b.end());
   };
   int first = 0, end = rows;
   while (first < rows && !differs(first)) ++first;

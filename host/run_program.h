@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "host/command_line.h"
+
+namespace host {
+
+// A host that shows the show (the window, the page) and gives the exit status,
+// or nothing when there is nowhere to show it.
+using ShownHost = std::optional<int> (*)(const Options& options);
+
+// The program's main: help, version and bad arguments answered, then the show
+// in `shown`, or headless when asked for or when it cannot be shown.
+int RunProgram(int argc, char** argv, ShownHost shown);
+
+}  // namespace host

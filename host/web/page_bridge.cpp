@@ -1,0 +1,49 @@
+#include "host/web/page_bridge.h"
+
+#include <emscripten.h>
+
+// Module.page is the page's host object; absent, as under node, there is no page.
+EM_JS(int, vorl_page_attached, (), { return Module.page ? 1 : 0; });
+EM_JS(double, vorl_page_now, (), { return performance.now(); });
+EM_JS(void, vorl_page_started, (double wall), { Module.page.started(wall); });
+EM_ASYNC_JS(void, vorl_page_wait_frame, (), { await Module.page.nextFrame(); });
+EM_JS(void, vorl_page_present, (const uint8_t* rgba, int width, int height),
+      { Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_JS(int, vorl_page_take_key, (char* name, int size), {
+  const key = Module.page.takeKey();
+  return key ? stringToUTF8(key, name, size) : -1;
+});
+EM_JS(int, vorl_page_audio_ready, (), { return Module.page.audioReady() ? 1 : 0; });
+EM_JS(void, vorl_page_play, (const uint8_t* samples, int length, int channels, double rate, double start),
+      { Module.page.play(HEAPU8.subarray(samples, samples + length), channels, rate, start); });
+EM_JS(void, vorl_page_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
+EM_JS(void, vorl_page_ended, (int status, const char* message),
+      { Module.page.ended(status, UTF8ToString(message)); });
+
+namespace page {
+
+bool Attached() { return vorl_page_attached(); }
+double WallMilliseconds() { return vorl_page_now(); }
+void Started(double wallAtShowZeroMs) { vorl_page_started(wallAtShowZeroMs); }
+void WaitForDisplayFrame() { vorl_page_wait_frame(); }
+
+void Present(std::span<const uint8_t> rgba, int width, int height) {
+  vorl_page_present(rgba.data(), width, height);
+}
+
+std::optional<std::string> TakeKey() {
+  char name[32];
+  if (vorl_page_take_key(name, sizeof name) < 0) return std::nullopt;
+  return std::string(name);
+}
+
+bool AudioReady() { return vorl_page_audio_ready(); }
+
+void PlaySamples(std::span<const uint8_t> samples, int channels, double frameRate, double startSeconds) {
+  vorl_page_play(samples.data(), static_cast<int>(samples.size()), channels, frameRate, startSeconds);
+}
+
+void Record(const std::string& timelineLine) { vorl_page_record(timelineLine.c_str()); }
+void Ended(int status, const std::string& message) { vorl_page_ended(status, message.c_str()); }
+
+}  // namespace page

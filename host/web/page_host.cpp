@@ -1,0 +1,42 @@
+#include "host/web/page_host.h"
+
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+
+#include "host/show_session.h"
+#include "host/web/page_audio.h"
+#include "host/web/page_bridge.h"
+#include "host/web/page_show.h"
+#include "platform/timeline.h"
+
+namespace host {
+
+std::optional<int> RunInPage(const Options& options) {
+  if (!page::Attached()) {
+    std::cerr << "vorl-intro: no page to show it on, running headless\n";
+    return std::nullopt;
+  }
+  ShowSession session(options, false);
+  if (!options.timeline) timeline::SetSink(page::Record);
+  auto audio = session.Pc().soundCard && page::AudioReady() ? std::make_unique<PageAudio>() : nullptr;
+  PageShow show(session.Pc(), audio.get());
+  show.Start();
+  ProgramEnded end = session.Run();
+  int status = ReportEnd(end);
+  page::Ended(status, end.message);
+  return status;
+}
+
+}  // namespace host
+
+// The page asks before it offers to start: its address's parameters as a command
+// line. The answer is empty when it runs; otherwise the one line saying why not.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_command_line_error(int argc, char** argv) {
+  static std::string text;
+  auto parsed = host::ParseCommandLine(argc, argv);
+  auto* exit = std::get_if<host::Exit>(&parsed);
+  text = exit ? exit->text : "";
+  return text.c_str();
+}

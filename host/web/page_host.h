@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+#include "host/command_line.h"
+
+namespace host {
+
+// Runs the show on the page's canvas with its sound, paced to the page's
+// display frames, and gives the exit status. Nothing when there is no page (a
+// run under node): a one-line notice has then said so.
+std::optional<int> RunInPage(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,125 @@
+// The web build's program under node against the native binary: the same
+// command line gives the same end, timeline, recording and screenshots.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/gif/fixtures.h"
+#include "tests/sound/sound_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kShotTimes[] = {"0.5", "2.5", "7", "12", "18", "25"};
+
+struct Case {
+  std::string name;
+  std::optional<std::string> picture, sound;  // none: ours
+  std::string args;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A screenshot as the viewer sees it, and whether it kept the DAC as its palette.
+struct Picture {
+  int width = 0, height = 0;
+  bool indexed = false;
+  std::vector<uint8_t> rgb;
+  bool operator==(const Picture&) const = default;
+};
+
+std::optional<Picture> ReadPicture(const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
+  Picture picture{static_cast<int>(image.width),
+                  static_cast<int>(image.height),
+                  (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0,
+                  {}};
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) return std::nullopt;
+  return picture;
+}
+
+class WebCore : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vorl-web-core-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "dos");
+    for (const auto& file : fs::directory_iterator("data")) fs::copy(file.path(), dir / "dos");
+    if (GetParam().picture) std::ofstream(dir / "dos/kr-z12.gif", std::ios::binary) << *GetParam().picture;
+    if (GetParam().sound) std::ofstream(dir / "dos/rumble.wav", std::ios::binary) << *GetParam().sound;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Outcome Run(const std::string& program, const std::string& side) {
+    fs::path out = dir / side;
+    fs::create_directories(out);
+    std::string command = program + " --headless --dir " + (dir / "dos").string() + " " + GetParam().args +
+                          " --timeline " + (out / "t.jsonl").string() + " --record-audio " +
+                          (out / "a.wav").string();
+    for (const char* t : kShotTimes)
+      command += std::string(" --screenshot ") + t + "=" + (out / t).string() + ".png";
+    command += " >" + (out / "out").string() + " 2>" + (out / "err").string();
+    int status = std::system(command.c_str());
+    return {WEXITSTATUS(status), Slurp(out / "err")};
+  }
+
+  fs::path dir;
+};
+
+TEST_P(WebCore, GivesTheNativeResults) {
+  Outcome native = Run(VORL_BINARY, "native");
+  Outcome web = Run(std::string(VORL_NODE) + " " + VORL_WEB_CORE, "web");
+  EXPECT_EQ(web.status, native.status);
+  EXPECT_EQ(web.err, native.err);
+  std::string timeline = Slurp(dir / "native/t.jsonl");
+  EXPECT_NE(timeline.find("\"event\":\"end\""), std::string::npos) << native.err;
+  EXPECT_EQ(Slurp(dir / "web/t.jsonl"), timeline);
+  EXPECT_TRUE(sound_testing::SameBytes(Slurp(dir / "web/a.wav"), Slurp(dir / "native/a.wav")));
+  for (const char* t : kShotTimes) {
+    auto expected = ReadPicture(dir / "native" / (std::string(t) + ".png"));
+    ASSERT_TRUE(expected) << "native screenshot at " << t;
+    EXPECT_EQ(ReadPicture(dir / "web" / (std::string(t) + ".png")), expected) << "screenshot at " << t;
+  }
+}
+
+std::string Truncated(std::string bytes, size_t length) { return bytes.substr(0, length); }
+
+std::string OurPicture() { return Slurp("data/kr-z12.gif"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebCore,
+    ::testing::Values(
+        Case{"OurFiles", {}, {}, ""},
+        Case{"OurFilesFastAcrossMidnightWithEscape", {}, {}, "--speed 1.5 --clock 23:59:55.00 --key 13=Esc"},
+        Case{"FullPatternAndStereoSound", gif_testing::Encoded(gif_testing::Pattern(320, 200, 256)),
+             sound_testing::WaveFile(2, 22050, sound_testing::Ramp(30000)), "--key 30=x"},
+        Case{"SmallPatternAndSlowMonoSound", gif_testing::Encoded(gif_testing::Pattern(100, 60, 16, 7)),
+             sound_testing::WaveFile(1, 8000, sound_testing::Ramp(9000)), "--speed max --clock 06:30:00.25"},
+        Case{"DamagedPicture", Truncated(OurPicture(), 900), {}, ""},
+        Case{"SixteenBitSound", {}, sound_testing::WaveFile(1, 11025, sound_testing::Ramp(4000), 16), ""},
+        Case{"NoSoundCard", {}, {}, "--no-sound-card"},
+        Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"}),
+    [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
+
+}  // namespace
