@@ -18,7 +18,7 @@ std::optional<int> RunInPage(const Options& options) {
     std::cerr << "vorl-intro: no page to show it on, running headless\n";
     return std::nullopt;
   }
-  ShowSession session(options, false);
+  ShowSession session(options, HostKind::kWindow);
   if (!options.timeline) timeline::SetSink(page::Record);
   auto audio = session.Pc().soundCard && page::AudioReady() ? std::make_unique<PageAudio>() : nullptr;
   PageShow show(session.Pc(), audio.get());
