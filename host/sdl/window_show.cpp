@@ -52,7 +52,7 @@ void WindowShow::OnFrame() {
 
 void WindowShow::PresentChanges() {
   if (auto changed = watch_.Changed(pc_.video)) {
-    machine::RenderFrame(pc_.video, frame_);
+    machine::RenderRows(pc_.video, frame_, changed->first, changed->end);
     presenter_.Show(frame_, *changed);
   } else if (presenter_.Held()) {
     presenter_.Redraw();

@@ -16,5 +16,8 @@ struct Frame {
 };
 
 void RenderFrame(const Video& video, Frame& frame);
+// Only pixel rows [first, end) made anew, in a frame of the mode's size: the
+// other rows are left as they were, and the 256-colour extras as well.
+void RenderRows(const Video& video, Frame& frame, int first, int end);
 
 }  // namespace machine
