@@ -18,7 +18,10 @@
   document.body.classList.toggle('kiosk', kiosk);
 
   // What the test and the visitor can see of the run.
-  const show = (window.vorlShow = { state: 'loading', events: [], status: null, message: null });
+  const show = (window.vorlShow = {
+    state: 'loading', events: [], status: null, message: null,
+    showTime: () => (performance.now() - wallAtShowZero) / 1000,
+  });
 
   const native = document.createElement('canvas');  // the picture at its native size
   const whole = document.createElement('canvas');   // scaled by whole factors

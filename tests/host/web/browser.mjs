@@ -24,6 +24,7 @@ export function servePage(folder) {
 export class Browser {
   // `extraFlags` are added to the usual headless flags.
   constructor({ width = 960, height = 720, extraFlags = [] } = {}) {
+    Object.assign(this, { width, height });
     this.profile = mkdtempSync(join(tmpdir(), 'vorl-chromium-'));
     const flags = [
       '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -69,9 +70,12 @@ export class Browser {
 
   // A new tab at `url`; resolves to a Page.
   async open(url) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId, targetId);
+    await page.send('Emulation.setDeviceMetricsOverride', {
+      width: this.width, height: this.height, deviceScaleFactor: 1, mobile: false,
+    });
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     await page.send('Page.navigate', { url });
@@ -79,12 +83,12 @@ export class Browser {
   }
 
   async close() {
-    try {
-      await Promise.race([this.send('Browser.close'), new Promise((done) => setTimeout(done, 2000))]);
-    } catch {}
-    this.process.kill();
+    const timeout = (ms) => new Promise((done) => setTimeout(done, ms));
+    this.send('Browser.close').catch(() => {});
+    await Promise.race([this.exited, timeout(5000)]);
+    this.process.kill('SIGKILL');
     await this.exited;
-    rmSync(this.profile, { recursive: true, force: true });
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
@@ -102,11 +106,11 @@ export class Page {
     return result.value;
   }
 
-  // Polls `expression` until it is truthy; its value.
+  // Polls `expression` until it is truthy (a page still loading may not have its names yet); its value.
   async waitFor(expression, timeoutMs, what = expression) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      const value = await this.evaluate(expression);
+      const value = await this.evaluate(`(() => { try { return ${expression}; } catch { return false; } })()`);
       if (value) return value;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
       await new Promise((done) => setTimeout(done, 50));

@@ -1,0 +1,174 @@
+// The page in Debian's chromium against the native headless run: the picture's
+// pixels exactly, the end of the show, refused addresses and dropped files.
+//   node --test page_test.mjs   with VORL_PAGE (the served folder) and VORL_BINARY (the native program)
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { Browser, servePage } from './browser.mjs';
+import { decodePng } from './png.mjs';
+
+const kPage = process.env.VORL_PAGE;
+const kBinary = process.env.VORL_BINARY;
+const kData = new URL('../../../data/', import.meta.url).pathname;
+
+let server, browser, work;
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'vorl-page-test-'));
+  server = await servePage(kPage);
+  browser = new Browser({ width: 960, height: 720 });
+});
+
+after(async () => {
+  server.stop();
+  await browser.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// A native headless run on `dir`: its status, standard error and timeline.
+function nativeRun(dir, args = []) {
+  const timeline = join(work, `t-${Math.random()}.jsonl`);
+  const run = spawnSync(kBinary, ['--headless', '--dir', dir, '--timeline', timeline, ...args], { encoding: 'utf8' });
+  const events = readFileSync(timeline, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+  return { status: run.status, stderr: run.stderr, events };
+}
+
+function pressEnter(page) {
+  const key = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' };
+  return page
+    .send('Input.dispatchKeyEvent', { type: 'keyDown', ...key })
+    .then(() => page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }));
+}
+
+// The tests take real time, the longest the whole show: they run side by side in tabs of their own.
+describe('the page', { concurrency: true }, () => {
+  test('the picture on the page is the native screenshot, and the page reports the end', async () => {
+    const hold = nativeRun(kData).events.find((e) => e.event === 'wait' && e.seconds === 6);
+    const shotAt = hold.t + 2;
+    const shot = join(work, 'hold.png');
+    execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `${shotAt}=${shot}`]);
+    const expected = decodePng(readFileSync(shot));
+
+    const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`);
+    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show to start');
+    await page.waitFor(`vorlShow.showTime() >= ${shotAt}`, 20000, 'the picture');
+    const captured = decodePng(await page.screenshotPng());
+    assert.ok((await page.evaluate('vorlShow.showTime()')) < hold.t + hold.elapsed - 0.5, 'captured inside the hold');
+
+    const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("screen").getBoundingClientRect()))');
+    assert.deepEqual([box.width, box.height], [960, 720], 'the canvas fills the kiosk viewport at 4:3');
+    const wrong = [];
+    for (let y = 0; y < expected.height; ++y) {
+      for (let x = 0; x < expected.width; ++x) {
+        const px = Math.floor(box.left + ((x + 0.5) * box.width) / expected.width);
+        const py = Math.floor(box.top + ((y + 0.5) * box.height) / expected.height);
+        const want = expected.rgb.subarray((y * expected.width + x) * 3, (y * expected.width + x) * 3 + 3);
+        const got = captured.rgb.subarray((py * captured.width + px) * 3, (py * captured.width + px) * 3 + 3);
+        if (!want.equals(got)) wrong.push(`(${x},${y}) ${[...got]} for ${[...want]}`);
+      }
+    }
+    assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} source pixels differ`);
+
+    await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 20000, 'the credits');
+    const deadline = Date.now() + 10000;
+    while ((await page.evaluate('vorlShow.state')) !== 'ended' && Date.now() < deadline) {
+      await pressEnter(page);
+      await new Promise((done) => setTimeout(done, 300));
+    }
+    assert.deepEqual(await page.evaluate('[vorlShow.state, vorlShow.status, vorlShow.events.at(-1)]'), [
+      'ended', 0, { t: (await page.evaluate('vorlShow.events.at(-1).t')), event: 'end', reason: 'normal', status: 0 },
+    ]);
+    assert.equal(await page.evaluate('document.getElementById("again").hidden'), true, 'no controls in a kiosk');
+  });
+
+  test('an address with a value out of range shows one line and does not start', async () => {
+    const cases = [
+      ['?clock=25:00:00.00', "clock= wants HH:MM:SS or HH:MM:SS.cc, not '25:00:00.00'"],
+      ['?speed=0', "speed= must be above 0: '0'"],
+      ['?speed=fast', "speed= is not a number: 'fast'"],
+    ];
+    await Promise.all(
+      cases.map(async ([query, line]) => {
+        const page = await browser.open(`${server.url}${query}&autoplay`);
+        await page.waitFor("vorlShow.state !== 'loading'", 10000);
+        assert.deepEqual(await page.evaluate("[vorlShow.state, document.getElementById('notice').textContent]"), [
+          'refused', line,
+        ]);
+        assert.equal(await page.evaluate("document.getElementById('start').hidden"), true);
+      }),
+    );
+  });
+
+  // Drops `files` ({ name, bytes }) on the page as a visitor would.
+  function drop(page, files) {
+    const list = files.map(({ name, bytes }) => ({ name, data: Buffer.from(bytes).toString('base64') }));
+    return page.evaluate(`(() => {
+      const transfer = new DataTransfer();
+      for (const { name, data } of ${JSON.stringify(list)})
+        transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    })()`);
+  }
+
+  test("dropped files play in the show, with the program's own messages for bad ones", async () => {
+    const ours = { picture: readFileSync(join(kData, 'kr-z12.gif')), sound: readFileSync(join(kData, 'rumble.wav')) };
+    const wave = (channels, rate, bits, data) => {
+      const header = Buffer.alloc(44);
+      header.write('RIFF', 0);
+      header.writeUInt32LE(36 + data.length, 4);
+      header.write('WAVEfmt ', 8);
+      header.writeUInt32LE(16, 16);
+      header.writeUInt16LE(1, 20);
+      header.writeUInt16LE(channels, 22);
+      header.writeUInt32LE(rate, 24);
+      header.writeUInt32LE((rate * channels * bits) / 8, 28);
+      header.writeUInt16LE((channels * bits) / 8, 32);
+      header.writeUInt16LE(bits, 34);
+      header.write('data', 36);
+      header.writeUInt32LE(data.length, 40);
+      return Buffer.concat([header, data]);
+    };
+    const cases = [
+      { what: 'a later kind of GIF', files: [{ name: 'mine.gif', bytes: Buffer.concat([Buffer.from('GIF89a'), ours.picture.subarray(6)]) }] },
+      { what: 'a damaged picture', files: [{ name: 'mine.gif', bytes: Buffer.concat([ours.picture.subarray(0, 12), Buffer.from([7]), ours.picture.subarray(13)]) }] },
+      { what: 'a text file', files: [{ name: 'notes.txt', bytes: Buffer.from('not a picture\n') }] },
+      { what: 'a 16-bit sound', files: [{ name: 'deep.wav', bytes: wave(1, 11025, 16, Buffer.alloc(2000, 0x40)) }] },
+    ];
+    await Promise.all(
+      cases.map(async ({ what, files }) => {
+        const dir = mkdtempSync(join(work, 'dos-'));
+        writeFileSync(join(dir, 'kr-z12.gif'), ours.picture);
+        writeFileSync(join(dir, 'rumble.wav'), ours.sound);
+        for (const { name, bytes } of files) writeFileSync(join(dir, /\.wav$/.test(name) ? 'rumble.wav' : 'kr-z12.gif'), bytes);
+        const native = nativeRun(dir);
+        const message = native.events.find((e) => e.event === 'message');
+        assert.ok(message, `${what}: the native program refuses it`);
+
+        const page = await browser.open(server.url);
+        await page.waitFor("vorlShow.state === 'ready'", 10000, `${what}: the start button`);
+        await drop(page, files);
+        await page.waitFor("vorlShow.state === 'ended'", 20000, `${what}: the end`);
+        assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.message]'), [native.status, message.text], what);
+        assert.equal(await page.evaluate("document.getElementById('notice').textContent"), message.text, what);
+      }),
+    );
+  });
+
+  test('a dropped file over 64 MB shows one line and the show does not start', async () => {
+    const page = await browser.open(server.url);
+    await page.waitFor("vorlShow.state === 'ready'", 10000);
+    await page.evaluate(`(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(64 * 1024 * 1024 + 1)], 'huge.gif'));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    })()`);
+    await page.evaluate("document.getElementById('start').click()");
+    assert.deepEqual(await page.evaluate("[vorlShow.state, document.getElementById('notice').textContent]"), [
+      'ready', 'huge.gif is over 64 MB: the show does not start.',
+    ]);
+  });
+});
