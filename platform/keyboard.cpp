@@ -25,6 +25,7 @@ std::string WaitForKey() {
     platform::Charge(pc.speed.keyRead);
     if (auto stroke = pc.keys.Pop()) return std::string(1, static_cast<char>(stroke->character));
     // The BIOS halts until the next interrupt: nothing changes before the next event.
+    pc.SkipUnwatchedFrames(pc.speed.keyRead);
     pc.clock.AdvanceTo(pc.clock.NextEventTime());
   }
 }

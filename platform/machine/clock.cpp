@@ -31,9 +31,15 @@ void Clock::FireDueEvents(Nanos until) {
   }
 }
 
-void Clock::Schedule(Nanos when, Action action) {
-  events_.push_back({when, nextOrder_++, std::move(action)});
+Clock::EventId Clock::Schedule(Nanos when, Action action) {
+  events_.push_back({when, nextOrder_, std::move(action)});
   std::push_heap(events_.begin(), events_.end(), Later<Event, Event>);
+  return nextOrder_++;
+}
+
+void Clock::Cancel(EventId event) {
+  if (std::erase_if(events_, [event](const Event& e) { return e.order == event; }))
+    std::make_heap(events_.begin(), events_.end(), Later<Event, Event>);
 }
 
 Nanos Clock::NextEventTime() const { return events_.empty() ? Nanos::max() : events_.front().when; }

@@ -24,7 +24,9 @@ class Clock {
   void AdvanceTo(Nanos when);
 
   using Action = std::function<void()>;
-  void Schedule(Nanos when, Action action);
+  using EventId = uint64_t;
+  EventId Schedule(Nanos when, Action action);
+  void Cancel(EventId event);
   Nanos NextEventTime() const;
 
   // A poll that keeps reading the same value with nothing else charged in between

@@ -9,10 +9,23 @@ Machine::Machine(const MachineConfig& config)
 }
 
 void Machine::ScheduleFrame(Nanos when) {
-  clock.Schedule(when, [this, when] {
-    ScheduleFrame(when + FromSeconds(1.0 / video.Geometry().refreshHz));
+  nextFrameAt_ = when;
+  nextFrame_ = clock.Schedule(when, [this, when] {
+    ScheduleFrame(when + FramePeriod());
     if (frameListener_) frameListener_();
   });
+}
+
+Nanos Machine::FramePeriod() const { return FromSeconds(1.0 / video.Geometry().refreshHz); }
+
+void Machine::SkipUnwatchedFrames(Nanos stepCost) {
+  Nanos period = FramePeriod();
+  if (frameListener_ || stepCost >= period) return;
+  clock.Cancel(nextFrame_);
+  Nanos other = clock.NextEventTime();
+  Nanos last = nextFrameAt_;
+  if (other != Nanos::max() && other > last) last += period * ((other - last - Nanos{1}) / period);
+  ScheduleFrame(last);
 }
 
 }  // namespace machine

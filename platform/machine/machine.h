@@ -44,9 +44,18 @@ class Machine {
   // the mode in force; the window host presents and paces here.
   void SetFrameListener(std::function<void()> listener) { frameListener_ = std::move(listener); }
 
+  // For a wait that looks again after every event, each look costing `stepCost`:
+  // while nobody listens, the frame boundaries before the next other event change
+  // nothing, so the pending one moves to the last of them, where stepping through
+  // them one by one would have left it.
+  void SkipUnwatchedFrames(Nanos stepCost);
+
  private:
   void ScheduleFrame(Nanos when);
+  Nanos FramePeriod() const;
   std::function<void()> frameListener_;
+  Nanos nextFrameAt_{};
+  Clock::EventId nextFrame_ = 0;
 };
 
 }  // namespace machine

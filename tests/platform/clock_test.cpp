@@ -22,6 +22,18 @@ TEST(Clock, FiresEventsInTimeOrderAtTheirOwnTime) {
   EXPECT_EQ(fired.back(), (std::pair<int, int64_t>{3, 300}));
 }
 
+TEST(Clock, ACancelledEventNeitherFiresNorWakes) {
+  Clock clock;
+  std::vector<int> fired;
+  clock.Schedule(Nanos{300}, [&] { fired.push_back(3); });
+  Clock::EventId early = clock.Schedule(Nanos{100}, [&] { fired.push_back(1); });
+  clock.Schedule(Nanos{200}, [&] { fired.push_back(2); });
+  clock.Cancel(early);
+  EXPECT_EQ(clock.NextEventTime(), Nanos{200});
+  clock.Advance(Nanos{1000});
+  EXPECT_EQ(fired, (std::vector<int>{2, 3}));
+}
+
 TEST(Clock, EventsMayScheduleFurtherEventsThatFallDueInTheSameAdvance) {
   Clock clock;
   int count = 0;

@@ -52,4 +52,41 @@ TEST(WaitForKey, TakesAPendingKeyAtOnceAndTellsTheHostOnlyWhenNoneWaits) {
   EXPECT_EQ(notified, 1);
 }
 
+// A wait that nobody watches passes over the frame boundaries at once, yet ends
+// where looking again after every boundary would: a key that comes within one
+// look after a boundary is taken at the end of that look.
+TEST(WaitForKey, EndsWhereSteppingThroughEveryFrameWouldHowEverFarTheKey) {
+  using machine::Nanos;
+  BootedMachine probe;
+  const Nanos frame = machine::FromSeconds(1.0 / probe->video.Geometry().refreshHz);
+  const Nanos look = probe->speed.keyRead;
+  struct Case {
+    int64_t frames;
+    Nanos offset;
+  };
+  const Case cases[] = {{1000, Nanos{-1}},       {1000, Nanos{0}},   {1000, Nanos{1}},
+                        {1000, look - Nanos{1}}, {1000, look},       {1000, look + Nanos{1}},
+                        {1000, frame / 2},       {50'000'000, look}, {50'000'000, look * 2}};
+  for (const auto& c : cases) {
+    BootedMachine pc;
+    Nanos key = frame * c.frames + c.offset;
+    pc->clock.Schedule(key, [&pc] { pc->keys.Push({'k', 0x25}); });
+    EXPECT_EQ(WaitForKey(), "k");
+    Nanos lastBoundary = frame * ((key - Nanos{1}) / frame);
+    Nanos expected = key <= lastBoundary + look ? lastBoundary + look : key + look;
+    EXPECT_EQ(pc->clock.Now(), expected) << c.frames << " frames + " << c.offset.count() << " ns";
+  }
+}
+
+TEST(WaitForKey, AWatchedWaitStillMeetsEveryFrame) {
+  BootedMachine pc;
+  const machine::Nanos frame = machine::FromSeconds(1.0 / pc->video.Geometry().refreshHz);
+  int frames = 0;
+  pc->SetFrameListener([&frames] { ++frames; });
+  pc->clock.Schedule(frame * 500 + frame / 2, [&pc] { pc->keys.Push({'k', 0x25}); });
+  EXPECT_EQ(WaitForKey(), "k");
+  pc->SetFrameListener(nullptr);
+  EXPECT_EQ(frames, 500);
+}
+
 }  // namespace
