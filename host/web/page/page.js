@@ -21,6 +21,8 @@
   const show = (window.vorlShow = {
     state: 'loading', events: [], status: null, message: null,
     showTime: () => (performance.now() - wallAtShowZero) / 1000,
+    // Page times in ms: the start button shown, the start asked for, the first picture with anything on it.
+    times: { ready: null, start: null, firstPicture: null },
   });
 
   const native = document.createElement('canvas');  // the picture at its native size
@@ -131,8 +133,11 @@
         native.width = width;
         native.height = height;
       }
-      native.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      const pixels = new Uint8ClampedArray(rgba);
+      native.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
       drawScaled();
+      if (show.times.firstPicture === null && pixels.some((v, i) => i % 4 !== 3 && v !== 0))
+        show.times.firstPicture = performance.now();
       if (show.state === 'starting') show.state = 'running';
     },
     takeKey() { return keys.shift(); },
@@ -179,8 +184,10 @@
     return error;
   }
 
-  async function start() {
+  async function start(event) {
     if (badDrop) return notice(badDrop);
+    show.times.start = event && event.timeStamp ? event.timeStamp : performance.now();
+    show.times.firstPicture = null;
     $('start').hidden = true;
     $('again').hidden = true;
     if (!audio) {
@@ -289,8 +296,9 @@
       return notice(addressError(error));
     }
     show.state = 'ready';
-    if (address.has('autoplay')) start();
-    else $('start').hidden = false;
+    if (address.has('autoplay')) return start();
+    $('start').hidden = false;
+    show.times.ready = performance.now();
   }
 
   load().catch((error) => failOnCanvas(`The show cannot load: ${error.message}`));
