@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/help_text.h"
 #include "host/key_names.h"
 
 namespace host {
@@ -59,7 +60,7 @@ void RequireWritable(const std::filesystem::path& file, std::string_view flag) {
 
 // The options given as text, before they are read and checked.
 struct Words {
-  std::optional<std::string> speed, clock, sbPort;
+  std::optional<std::string> dir, speed, clock, sbPort, captureDir;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -70,10 +71,20 @@ Speed ParseSpeed(const std::string& text) {
   return {Speed::Choice::kScaled, factor};
 }
 
-Options Interpret(const Words& words, Options options) {
+std::filesystem::path Folder(const std::string& text, std::string_view flag) {
   std::error_code error;
-  if (!std::filesystem::is_directory(options.dir, error))
-    throw BadArgument{"--dir is not a directory: '" + options.dir.string() + "'"};
+  if (!std::filesystem::is_directory(text, error))
+    throw BadArgument{std::string(flag) + " is not a directory: '" + text + "'"};
+  return text;
+}
+
+Options Interpret(const Words& words, Options options) {
+  if (words.dir) options.dir = Folder(*words.dir, "--dir");
+  if (words.captureDir) {
+    options.captureDir = Folder(*words.captureDir, "--capture-dir");
+    if (::access(options.captureDir.c_str(), W_OK | X_OK) != 0)
+      throw BadArgument{"--capture-dir is not a folder this user can write: '" + *words.captureDir + "'"};
+  }
   if (words.speed) options.speed = ParseSpeed(*words.speed);
   if (words.clock) options.clock = ParseTimeOfDay(*words.clock);
   for (const auto& key : words.keys) {
@@ -114,11 +125,15 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.set_version_flag("--version", std::string("vorl-intro ") + VORL_VERSION);
   Options options;
   Words words;
-  app.add_option("--dir", options.dir, "DOS current directory with the show's files (default: .)");
+  app.add_option("--dir", words.dir,
+                 "DOS current directory with the show's files (default: the data folder, see Files)")
+      ->type_name("DIR");
   app.add_flag("--headless", options.headless, "no window or sound device; show time runs as fast as it can");
-  app.add_option("--speed", words.speed, "machine speed: a factor of the period PC, or max");
+  app.add_option("--speed", words.speed, "machine speed: a factor of the period PC's, or max for the fastest")
+      ->type_name("FACTOR|max");
   app.add_option("--clock", words.clock,
-                 "time of day at start, HH:MM:SS[.cc] (headless default 12:00:00.00)");
+                 "time of day at start (default: the local time; headless 12:00:00.00)")
+      ->type_name("HH:MM:SS[.cc]");
   app.add_option("--key", words.keys,
                  "press KEY at show time T seconds: Esc, Enter, Space, F1..F12, Up, "
                  "Down, Left, Right, or one printable character")
@@ -137,6 +152,9 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--trace-ports", options.tracePorts, "write every port access")->type_name("FILE");
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
   app.add_option("--scale", options.scale, "window scale factor (window host)")->type_name("N");
+  app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
+      ->type_name("DIR");
+  app.footer(HelpFooter());
   try {
     app.parse(argc, argv);
     return Interpret(words, std::move(options));

@@ -32,7 +32,7 @@ struct Speed {
 };
 
 struct Options {
-  std::filesystem::path dir = ".";
+  std::filesystem::path dir;  // empty: the data folder beside the program
   bool headless = false;
   Speed speed;
   std::optional<double> clock;  // seconds since midnight
@@ -45,6 +45,7 @@ struct Options {
   std::optional<std::filesystem::path> recordAudio;
   std::optional<std::filesystem::path> timeline;
   std::optional<std::filesystem::path> tracePorts;
+  std::filesystem::path captureDir;  // empty: the current directory
   bool fullscreen = false;
   std::optional<int> scale;
 };

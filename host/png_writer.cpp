@@ -9,7 +9,10 @@ namespace host {
 
 bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-  if (!out) return false;
+  return out && WritePng(frame, out.get());
+}
+
+bool WritePng(const machine::Frame& frame, std::FILE* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -20,7 +23,7 @@ bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out.get());
+  png_init_io(png, out);
   bool indexed = !frame.indices.empty();
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -37,7 +40,7 @@ bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
   for (int y = 0; y < frame.height; ++y) png_write_row(png, pixels + y * stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(out.get()) == 0;
+  return std::fflush(out) == 0;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "host/audio_recording.h"
+#include "host/data_folder.h"
 #include "host/png_writer.h"
 #include "intro/intro.h"
 #include "platform/machine/display.h"
@@ -57,7 +58,7 @@ std::string BlasterFor(const machine::SoundCardSettings& card) {
 
 platform::DosSettings DosSettingsFor(const Options& options, const machine::Machine& pc) {
   platform::DosSettings dos;
-  dos.currentDirectory = options.dir;
+  dos.currentDirectory = options.dir.empty() ? DataFolder() : options.dir;
   if (pc.soundCard) dos.environment["BLASTER"] = BlasterFor(pc.soundCard->Settings());
   for (const auto& [name, value] : options.env) dos.environment[name] = value;
   return dos;
@@ -76,6 +77,15 @@ ShowSession::ShowSession(const Options& options, HostKind host)
       host_(host),
       pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, host))) {
   platform::Boot(*pc_, DosSettingsFor(options, *pc_));
+  platform::SetMissingFileListener([&options](std::string_view name) {
+    std::string folder = platform::Dos().currentDirectory.string();
+    if (options.dir.empty())
+      std::cerr << "vorl-intro: no " << name << " in " << folder
+                << ", the data folder beside the program; name the show's folder with --dir DIR\n";
+    else
+      std::cerr << "vorl-intro: no " << name << " in the --dir folder " << folder
+                << ": an empty one is made\n";
+  });
   if (options.recordAudio) {
     audioRecording_ = std::make_unique<AudioRecording>(*options.recordAudio);
     if (pc_->soundCard) pc_->soundCard->AddSink(*audioRecording_);

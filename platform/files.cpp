@@ -48,8 +48,10 @@ void ReadInto(FileNumber file, unsigned char* bytes, size_t length) {
 // Only a regular file, or a link to one, is read.
 FileHandle OpenRegularFile(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT)
+  if (fd < 0 && errno == ENOENT) {
+    platform::NotifyMissingFile(path.filename().string());
     fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return nullptr;
   struct stat status {};
   std::FILE* file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(fd, "rb") : nullptr;

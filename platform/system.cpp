@@ -10,6 +10,7 @@ namespace {
 machine::Machine* gPc = nullptr;
 DosSettings gDos;
 std::function<void()> gKeyWaitListener;
+std::function<void(std::string_view)> gMissingFileListener;
 
 }  // namespace
 
@@ -18,6 +19,7 @@ void Boot(machine::Machine& pc, DosSettings settings) {
   gPc = &pc;
   gDos = std::move(settings);
   gKeyWaitListener = nullptr;
+  gMissingFileListener = nullptr;
   ResetScreenState();
 }
 
@@ -32,6 +34,14 @@ void SetKeyWaitListener(std::function<void()> listener) { gKeyWaitListener = std
 
 void NotifyKeyWait() {
   if (gKeyWaitListener) gKeyWaitListener();
+}
+
+void SetMissingFileListener(std::function<void(std::string_view)> listener) {
+  gMissingFileListener = std::move(listener);
+}
+
+void NotifyMissingFile(std::string_view name) {
+  if (gMissingFileListener) gMissingFileListener(name);
 }
 
 void RestoreStartMode() {

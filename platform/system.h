@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 
@@ -24,10 +25,13 @@ inline void Charge(machine::Nanos cost) { Pc().clock.Advance(cost); }
 
 // Called when the program starts waiting for a key with none in the buffer.
 void SetKeyWaitListener(std::function<void()> listener);
+// Called when the program opens a name that is not in the current directory.
+void SetMissingFileListener(std::function<void(std::string_view name)> listener);
 
 // For the program end: the state the services keep besides the machine's.
 void ResetScreenState();
 void RestoreStartMode();
 void NotifyKeyWait();
+void NotifyMissingFile(std::string_view name);
 
 }  // namespace platform

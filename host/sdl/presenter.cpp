@@ -46,8 +46,8 @@ RowSpan Union(RowSpan a, RowSpan b) {
 Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   Size size = InitialWindowSize(scale, UsableDesktop());
   // Hidden until the renderer is made, which may have to make the window anew.
-  window_.reset(SDL_CreateWindow("vorl-intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                 size.height,
+  window_.reset(SDL_CreateWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot", SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window_) FailWith("cannot open a window");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");

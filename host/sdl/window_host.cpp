@@ -43,7 +43,8 @@ std::optional<int> RunInWindow(const Options& options) {
   }
   ShowSession session(options, HostKind::kWindow);
   auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
-  WindowShow show(session.Pc(), *presenter, audio.get());
+  WindowShow show(session.Pc(), *presenter, audio.get(),
+                  options.captureDir.empty() ? "." : options.captureDir);
   show.Start();
   ProgramEnded end = session.Run();
   // The window goes at once; closing the devices and files takes a little longer.

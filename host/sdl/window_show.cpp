@@ -20,8 +20,13 @@ bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL
 
 }  // namespace
 
-WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio)
-    : pc_(pc), presenter_(presenter), audio_(audio), pacer_(pc.clock, wall_) {
+WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio,
+                       std::filesystem::path captureFolder)
+    : pc_(pc),
+      presenter_(presenter),
+      audio_(audio),
+      captureFolder_(std::move(captureFolder)),
+      pacer_(pc.clock, wall_) {
   SDL_StopTextInput();
   if (audio_ && pc_.soundCard) pc_.soundCard->AddSink(*audio_);
   pc_.SetFrameListener([this] { OnFrame(); });
@@ -81,7 +86,7 @@ void WindowShow::HandleKey(const SDL_KeyboardEvent& key) {
   if (modifiers & KMOD_ALT && IsEnter(code)) {
     if (!key.repeat) presenter_.ToggleFullscreen();
   } else if (code == SDL_SCANCODE_F12) {
-    if (!key.repeat) WriteNumberedScreenshot(pc_.video, std::filesystem::current_path());
+    if (!key.repeat) WriteNumberedScreenshot(pc_.video, captureFolder_);
   } else if (modifiers & KMOD_CTRL && code == SDL_SCANCODE_C) {
     EndProgram(EndReason::Normal);
   } else if (auto stroke = BiosKeyStroke(code, modifiers)) {

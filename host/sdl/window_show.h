@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+
 #include "host/sdl/audio_output.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
@@ -16,8 +18,9 @@ namespace host {
 // presents a changed picture.
 class WindowShow {
  public:
-  // `audio` may be null: the show is then silent.
-  WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio);
+  // `audio` may be null: the show is then silent. F12 screenshots go to `captureFolder`.
+  WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio,
+             std::filesystem::path captureFolder);
   ~WindowShow();
   WindowShow(const WindowShow&) = delete;
   WindowShow& operator=(const WindowShow&) = delete;
@@ -34,6 +37,7 @@ class WindowShow {
   machine::Machine& pc_;
   Presenter& presenter_;
   AudioOutput* audio_;
+  std::filesystem::path captureFolder_;
   SteadyWallClock wall_;
   Pacer pacer_;
   ScreenWatch watch_;

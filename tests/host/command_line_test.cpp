@@ -50,7 +50,7 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatus64) {
       {"--screenshot", "1"},   {"--record-audio", "/no/such/dir/a.wav"},
       {"--timeline", "/"},     {"--sb-port", "22g"},
       {"--sb-dma", "8"},       {"--scale", "0"},
-      {"--headless", "extra"},
+      {"--headless", "extra"}, {"--capture-dir", "/no/such/dir"},
   };
   for (const auto& args : bad) {
     auto parsed = Parse(args);
@@ -66,8 +66,14 @@ TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {
   auto help = std::get<Exit>(Parse({"--help"}));
   EXPECT_EQ(help.status, 0);
   for (const char* flag :
-       {"--headless", "--screenshot", "--record-audio", "--trace-ports", "--no-sound-card"})
+       {"--headless", "--screenshot", "--record-audio", "--trace-ports", "--no-sound-card", "--capture-dir"})
     EXPECT_NE(help.text.find(flag), std::string::npos) << flag;
+  // The value forms, the window's keys, the headless key waits, the data folder and every exit status.
+  for (const char* told :
+       {"--speed FACTOR|max", "--clock HH:MM:SS[.cc]", "--key T=KEY", "--dir DIR", "F12", "Alt+Enter",
+        "Esc  ", "closing the window", "Enter is pressed 2 s", "share/vorl-intro", "\n  0  ", "\n  1  ",
+        "\n  2  ", "\n  64  ", "\n  69  ", "\n  74  ", "\n  128+N  "})
+    EXPECT_NE(help.text.find(told), std::string::npos) << told;
   auto version = std::get<Exit>(Parse({"--version"}));
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.text.starts_with("vorl-intro ")) << version.text;

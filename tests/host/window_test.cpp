@@ -50,7 +50,7 @@ class ShowInAWindow : public ::testing::Test {
                                                                       {"SDL_AUDIODRIVER", audioDriver},
                                                                       {"ASAN_OPTIONS", WithoutLeakCheck()}},
                                    dir, dir / "out");
-    auto window = display->FindWindow("vorl-intro", 20s);
+    auto window = display->FindWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot", 20s);
     EXPECT_TRUE(window) << "no window; the show said: " << Slurp(dir / "out");
     return window.value_or(0);
   }
@@ -122,7 +122,10 @@ TEST_F(ShowInAWindow, OpensAt43OnTheLogo) {
 
 TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAndEndsOnAKey) {
   StartDisplay();
-  Window window = StartShow({"--scale", "2"});
+  fs::create_directory(dir / "shots");
+  std::ofstream(dir / "shots/vorl-intro-1.png") << "kept";
+  fs::create_symlink(dir / "victim", dir / "shots/vorl-intro-2.png");
+  Window window = StartShow({"--scale", "2", "--capture-dir", "shots"});
   auto headless = Headless();
   ASSERT_GE(headless.size(), 2u);
   // Every event before the end has happened: the show waits for its final key.
@@ -162,9 +165,13 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(CaptureWindow(window).Crop({180, 0, 640, 480}).IsScaledFrom(credits)) << "back as it was";
 
+  // Taken names are skipped, a dangling link among them, and nothing is written through the link.
   ASSERT_TRUE(display->Keys(window, "F12"));
   fs::path file = ScreenshotNamed();
-  EXPECT_EQ(file.parent_path(), fs::canonical(dir)) << "written where the show was started";
+  EXPECT_EQ(file, fs::canonical(dir / "shots") / "vorl-intro-3.png")
+      << "the first free name in --capture-dir";
+  EXPECT_EQ(Slurp(dir / "shots/vorl-intro-1.png"), "kept");
+  EXPECT_FALSE(fs::exists(dir / "victim"));
   Image written = Image::Read(file);
   EXPECT_EQ(written.width, 640);
   EXPECT_TRUE(written.rgb == credits.rgb) << "the screenshot is the display at its own size";

@@ -1,0 +1,46 @@
+#include "host/help_text.h"
+
+namespace host {
+
+std::string HelpFooter() {
+  return R"(Keys in the window:
+  F12                         write a screenshot, vorl-intro-N.png, to the current
+                              folder or --capture-dir, and print its path
+  Alt+Enter                   fullscreen on and off
+  Esc                         during the melt: end the show
+  any key                     on the final screen: end the show
+  Ctrl+C, closing the window  end the show
+  Every other key goes to the show's keyboard.
+
+Headless runs:
+  When the show waits for a key and no --key is left, Enter is pressed 2 s of
+  show time later, so that every run ends.
+
+Files:
+  ../share/vorl-intro         the data folder beside the program, seen from the
+                              program's folder (/usr/share/vorl-intro for
+                              /usr/bin/vorl-intro): the show's kr-z12.gif and
+                              rumble.wav; --dir DIR names another folder, --dir .
+                              the current one
+
+Exit status:
+  0                           the show ended: the final key, Esc in the melt, or
+                              the window closed
+  1                           one of the show's failure messages (also on
+                              standard error)
+  2                           the system's fatal error report, such as
+                              "Illegal function call"
+  64                          a bad command line
+  69                          the display was lost during the show
+  74                          an output could not be written
+  128+N                       ended by signal N (130: SIGINT, 143: SIGTERM)
+
+Examples:
+  $ vorl-intro
+  $ vorl-intro --headless --screenshot 0.5=logo.png --timeline show.jsonl
+  $ vorl-intro --headless --speed max --record-audio sound.wav
+  $ vorl-intro --dir .
+)";
+}
+
+}  // namespace host

@@ -1,0 +1,134 @@
+// Installs this build tree into a temporary prefix, as `cmake --install` does
+// for a user, and checks what lands there and that the installed program runs.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int Shell(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
+
+const std::string kAppId = "org.example.vorl.Intro";
+const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+std::string IconFile(int size) {
+  std::string side = std::to_string(size);
+  return "share/icons/hicolor/" + side + "x" + side + "/apps/" + kAppId + ".png";
+}
+
+// Every file the install makes, and the source each copied one must equal.
+std::map<std::string, std::string> Expected() {
+  std::map<std::string, std::string> files{
+      {"bin/vorl-intro", ""},
+      {"share/vorl-intro/kr-z12.gif", "data/kr-z12.gif"},
+      {"share/vorl-intro/rumble.wav", "data/rumble.wav"},
+      {"share/man/man6/vorl-intro.6", ""},
+      {"share/applications/" + kAppId + ".desktop", ""},
+      {"share/doc/vorl-intro/README.md", "README.md"},
+      {"share/doc/vorl-intro/LICENSE", "LICENSE"},
+      {"share/doc/vorl-intro/NOTICE", "NOTICE"},
+      {"share/doc/vorl-intro/copyright", "packaging/copyright"},
+  };
+  for (int size : kIconSizes) files[IconFile(size)] = "";
+  return files;
+}
+
+class Installed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefix = fs::temp_directory_path() / ("vorl-install-" + std::to_string(::getpid()));
+    fs::remove_all(prefix);
+    status = Shell(std::string(CMAKE_COMMAND) + " --install " + VORL_BUILD_DIR + " --prefix " +
+                   prefix.string() + " >/dev/null");
+  }
+  static void TearDownTestSuite() { fs::remove_all(prefix); }
+  void SetUp() override { ASSERT_EQ(status, 0) << "cmake --install failed"; }
+
+  // Runs the installed program in a folder of its own; its standard error is in `err`.
+  int RunFromAnotherFolder(const fs::path& program, const std::string& args) {
+    fs::path folder = prefix.parent_path() / (prefix.filename().string() + "-elsewhere");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    int result = Shell("cd " + folder.string() + " && " + program.string() + " " + args + " 2>err");
+    err = Slurp(folder / "err");
+    timeline = Slurp(folder / "t.jsonl");
+    fs::remove_all(folder);
+    return result;
+  }
+
+  static inline fs::path prefix;
+  static inline int status = -1;
+  std::string err, timeline;
+};
+
+TEST_F(Installed, EveryFileInItsPlaceAndNothingElse) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix))
+    if (!entry.is_directory()) found.insert(fs::relative(entry.path(), prefix).string());
+  std::set<std::string> expected;
+  for (const auto& [file, source] : Expected()) {
+    expected.insert(file);
+    if (!source.empty()) {
+      EXPECT_EQ(Slurp(prefix / file), Slurp(source)) << file << " differs from " << source;
+    }
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(::access((prefix / "bin/vorl-intro").c_str(), X_OK), 0);
+}
+
+TEST_F(Installed, IconsHaveTheirSizesAndTheDesktopEntryNamesThem) {
+  for (int size : kIconSizes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (prefix / IconFile(size)).c_str())) << size;
+    EXPECT_EQ(image.width, static_cast<unsigned>(size));
+    EXPECT_EQ(image.height, static_cast<unsigned>(size));
+    EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA) << size;
+    png_image_free(&image);
+  }
+  fs::path entry = prefix / ("share/applications/" + kAppId + ".desktop");
+  EXPECT_EQ(Shell("desktop-file-validate " + entry.string()), 0);
+  std::string text = Slurp(entry);
+  EXPECT_NE(text.find("\nExec=vorl-intro\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=" + kAppId + "\n"), std::string::npos) << text;
+}
+
+TEST_F(Installed, ManPageInSectionSixTellsOptionsKeysStatusesFilesAndExamples) {
+  std::string page = Slurp(prefix / "share/man/man6/vorl-intro.6");
+  EXPECT_NE(page.find(".TH VORL-INTRO \"6\""), std::string::npos) << page.substr(0, 200);
+  for (const char* section : {"OPTIONS", "\"KEYS IN THE WINDOW\"", "\"EXIT STATUS\"", "FILES", "EXAMPLES"})
+    EXPECT_NE(page.find(std::string(".SH ") + section), std::string::npos) << section;
+  for (const char* told : {"capture\\-dir", "F12", "Alt+Enter", "128+N", "share/vorl\\-intro"})
+    EXPECT_NE(page.find(told), std::string::npos) << told;
+}
+
+TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
+  ASSERT_EQ(RunFromAnotherFolder(prefix / "bin/vorl-intro", "--headless --timeline t.jsonl"), 0) << err;
+  EXPECT_NE(timeline.find("\"reason\":\"normal\",\"status\":0"), std::string::npos) << timeline;
+}
+
+TEST_F(Installed, WithoutItsDataFolderTheProgramSaysWhereItLooked) {
+  fs::path bare = prefix.string() + "-bare";
+  fs::create_directories(bare / "bin");
+  fs::copy_file(prefix / "bin/vorl-intro", bare / "bin/vorl-intro");
+  int result = RunFromAnotherFolder(bare / "bin/vorl-intro", "--headless");
+  fs::remove_all(bare);
+  EXPECT_NE(result, 0);
+  EXPECT_NE(err.find((bare / "share/vorl-intro").string()), std::string::npos) << err;
+  EXPECT_NE(err.find("--dir DIR"), std::string::npos) << err;
+}
+
+}  // namespace
