@@ -1,5 +1,6 @@
 // Installs this build tree into a temporary prefix, as `cmake --install` does
 // for a user, and checks what lands there and that the installed program runs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+#include "host/window_module.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ std::string IconFile(int size) {
 std::map<std::string, std::string> Expected() {
   std::map<std::string, std::string> files{
       {"bin/vorl-intro", ""},
+      {"lib/vorl-intro/vorl-intro-window.so", ""},
       {"share/vorl-intro/kr-z12.gif", "data/kr-z12.gif"},
       {"share/vorl-intro/rumble.wav", "data/rumble.wav"},
       {"share/man/man6/vorl-intro.6", ""},
@@ -120,6 +124,14 @@ TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
   EXPECT_NE(timeline.find("\"reason\":\"normal\",\"status\":0"), std::string::npos) << timeline;
 }
 
+// The window host comes as a module, loaded where the program looks for it.
+TEST_F(Installed, WindowModuleLoadsWithItsLibrariesAndHasItsEntry) {
+  fs::path module = prefix / "lib/vorl-intro/vorl-intro-window.so";
+  void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(loaded, nullptr) << dlerror();
+  EXPECT_NE(dlsym(loaded, host::kWindowEntryName), nullptr) << dlerror();
+}
+
 TEST_F(Installed, WithoutItsDataFolderTheProgramSaysWhereItLooked) {
   fs::path bare = prefix.string() + "-bare";
   fs::create_directories(bare / "bin");
@@ -129,6 +141,24 @@ TEST_F(Installed, WithoutItsDataFolderTheProgramSaysWhereItLooked) {
   EXPECT_NE(result, 0);
   EXPECT_NE(err.find((bare / "share/vorl-intro").string()), std::string::npos) << err;
   EXPECT_NE(err.find("--dir DIR"), std::string::npos) << err;
+}
+
+// The README's command from another folder: the caller's relative paths and
+// outputs stay the caller's, and every argument reaches the program.
+TEST(RunShow, FromAnotherFolderKeepsItsPathsAndPassesEveryArgument) {
+  fs::path script = fs::absolute("run-show");
+  fs::path folder = fs::temp_directory_path() / ("vorl-run-show-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "dos");
+  for (const auto& file : fs::directory_iterator("data")) fs::copy(file.path(), folder / "dos");
+  std::string run = "cd " + folder.string() + " && VORL_NO_INSTALL=1 " + script.string() + " --headless ";
+  EXPECT_EQ(Shell(run + "--dir dos --screenshot 1=a.png --timeline t.jsonl 2>err"), 0)
+      << Slurp(folder / "err");
+  EXPECT_TRUE(fs::exists(folder / "a.png"));
+  EXPECT_NE(Slurp(folder / "t.jsonl").find("\"reason\":\"normal\""), std::string::npos);
+  fs::remove_all(folder / "dos");
+  EXPECT_EQ(Shell(run + "--speed max 2>err"), 0) << "the build tree's data folder: " << Slurp(folder / "err");
+  fs::remove_all(folder);
 }
 
 }  // namespace
