@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 struct TestDir {
   TestDir() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = fs::temp_directory_path() /
-           ("vorl-sound-" + std::to_string(::getpid()) + "-" + test->test_suite_name() + "-" + test->name());
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    // Parameterised tests have slashes in their names: one folder, not a tree left behind.
+    std::replace(name.begin(), name.end(), '/', '_');
+    path = fs::temp_directory_path() / ("vorl-sound-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(path);
     fs::create_directories(path);
   }
