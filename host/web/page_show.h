@@ -27,11 +27,12 @@ class PageShow {
 
   // Shows the display as it stands; show time from here on runs with the wall clock.
   void Start();
+  // Shows what changed on the display since it was last shown.
+  void PresentChanges();
 
  private:
   void OnFrame();
   void Pace();
-  void PresentChanges();
   void TakeKeys();
 
   machine::Machine& pc_;

@@ -103,6 +103,24 @@ describe('the page', { concurrency: true }, () => {
     );
   });
 
+  // An uncompressed WAV file.
+  function wave(channels, rate, bits, data) {
+    const header = Buffer.alloc(44);
+    header.write('RIFF', 0);
+    header.writeUInt32LE(36 + data.length, 4);
+    header.write('WAVEfmt ', 8);
+    header.writeUInt32LE(16, 16);
+    header.writeUInt16LE(1, 20);
+    header.writeUInt16LE(channels, 22);
+    header.writeUInt32LE(rate, 24);
+    header.writeUInt32LE((rate * channels * bits) / 8, 28);
+    header.writeUInt16LE((channels * bits) / 8, 32);
+    header.writeUInt16LE(bits, 34);
+    header.write('data', 36);
+    header.writeUInt32LE(data.length, 40);
+    return Buffer.concat([header, data]);
+  }
+
   // Drops `files` ({ name, bytes }) on the page as a visitor would.
   function drop(page, files) {
     const list = files.map(({ name, bytes }) => ({ name, data: Buffer.from(bytes).toString('base64') }));
@@ -114,24 +132,8 @@ describe('the page', { concurrency: true }, () => {
     })()`);
   }
 
-  test("dropped files play in the show, with the program's own messages for bad ones", async () => {
+  test("a bad dropped file gives the program's own message, left on the text screen, and plays again", async () => {
     const ours = { picture: readFileSync(join(kData, 'kr-z12.gif')), sound: readFileSync(join(kData, 'rumble.wav')) };
-    const wave = (channels, rate, bits, data) => {
-      const header = Buffer.alloc(44);
-      header.write('RIFF', 0);
-      header.writeUInt32LE(36 + data.length, 4);
-      header.write('WAVEfmt ', 8);
-      header.writeUInt32LE(16, 16);
-      header.writeUInt16LE(1, 20);
-      header.writeUInt16LE(channels, 22);
-      header.writeUInt32LE(rate, 24);
-      header.writeUInt32LE((rate * channels * bits) / 8, 28);
-      header.writeUInt16LE((channels * bits) / 8, 32);
-      header.writeUInt16LE(bits, 34);
-      header.write('data', 36);
-      header.writeUInt32LE(data.length, 40);
-      return Buffer.concat([header, data]);
-    };
     const cases = [
       { what: 'a later kind of GIF', files: [{ name: 'mine.gif', bytes: Buffer.concat([Buffer.from('GIF89a'), ours.picture.subarray(6)]) }] },
       { what: 'a damaged picture', files: [{ name: 'mine.gif', bytes: Buffer.concat([ours.picture.subarray(0, 12), Buffer.from([7]), ours.picture.subarray(13)]) }] },
@@ -154,8 +156,41 @@ describe('the page', { concurrency: true }, () => {
         await page.waitFor("vorlShow.state === 'ended'", 20000, `${what}: the end`);
         assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.message]'), [native.status, message.text], what);
         assert.equal(await page.evaluate("document.getElementById('notice').textContent"), message.text, what);
+        // The message stays on the text screen at its top left, the rest of it clear.
+        const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("screen").getBoundingClientRect()))');
+        const shot = decodePng(await page.screenshotPng());
+        const lit = (top, bottom) => {
+          for (let y = Math.ceil(top); y < Math.floor(bottom); ++y)
+            for (let x = Math.ceil(box.left); x < Math.floor(box.right); ++x)
+              if (shot.rgb.subarray((y * shot.width + x) * 3, (y * shot.width + x) * 3 + 3).some((v) => v > 0)) return true;
+          return false;
+        };
+        const firstRowEnd = box.top + box.height / 25;
+        const button = await page.evaluate('document.getElementById("again").getBoundingClientRect().top');
+        assert.deepEqual([lit(box.top, firstRowEnd), lit(firstRowEnd, button)], [true, false], `${what}: the screen`);
+
+        await page.evaluate("document.getElementById('again').click()");
+        await page.waitFor("vorlShow.state === 'ended' && vorlShow.events.length > 0", 20000, `${what}: the end again`);
+        assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.message]'), [native.status, message.text], `${what} again`);
       }),
     );
+  });
+
+  test('a dropped sound plays in the show as it does natively', async () => {
+    const ramp = Buffer.from(Array.from({ length: 20000 }, (_, i) => (i * 7) & 0xff));
+    const sound = wave(1, 16000, 8, ramp);
+    const dir = mkdtempSync(join(work, 'dos-'));
+    writeFileSync(join(dir, 'kr-z12.gif'), readFileSync(join(kData, 'kr-z12.gif')));
+    writeFileSync(join(dir, 'rumble.wav'), sound);
+    const blocks = (events) => events.filter((e) => e.event === 'block').map(({ n, length }) => ({ n, length }));
+    const native = blocks(nativeRun(dir).events);
+    assert.ok(native.length > 1);
+
+    const page = await browser.open(server.url);
+    await page.waitFor("vorlShow.state === 'ready'", 10000);
+    await drop(page, [{ name: 'mine.wav', bytes: sound }]);
+    await page.waitFor("vorlShow.events.some((e) => e.event === 'block') && vorlShow.events.at(-1).event !== 'block'", 20000, 'the sound');
+    assert.deepEqual(blocks(await page.evaluate('vorlShow.events')), native);
   });
 
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
