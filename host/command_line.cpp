@@ -60,7 +60,7 @@ void RequireWritable(const std::filesystem::path& file, std::string_view flag) {
 
 // The options given as text, before they are read and checked.
 struct Words {
-  std::optional<std::string> dir, speed, clock, sbPort, captureDir;
+  std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -69,6 +69,34 @@ Speed ParseSpeed(const std::string& text) {
   double factor = ParseNumber(text, "--speed");
   if (factor <= 0) throw BadArgument{"--speed must be above 0: '" + text + "'"};
   return {Speed::Choice::kScaled, factor};
+}
+
+void InterpretVideo(const Words& words, Options& options) {
+  if (options.recordVideo) {
+    auto ending = options.recordVideo->extension();
+    if (ending != ".mkv" && ending != ".mp4")
+      throw BadArgument{"--record-video wants a file ending in .mkv or .mp4, not '" +
+                        options.recordVideo->string() + "'"};
+    RequireWritable(*options.recordVideo, "--record-video");
+  }
+  if (const auto& size = words.videoSize) {
+    int width = 0, height = 0;
+    char tail = 0;
+    if (std::sscanf(size->c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width * 3 != height * 4 ||
+        width < 320 || width > 7680 || height % 2 != 0)
+      throw BadArgument{"--video-size wants an even 4:3 size from 320x240 to 7680x5760, not '" + *size + "'"};
+    options.videoWidth = width;
+    options.videoHeight = height;
+  }
+  if (const auto& fps = words.videoFps; fps && *fps == "native") {
+    options.videoFps.reset();
+  } else if (fps) {
+    int rate = 0;
+    auto [end, failed] = std::from_chars(fps->data(), fps->data() + fps->size(), rate);
+    if (failed != std::errc{} || end != fps->data() + fps->size() || rate < 1 || rate > 240)
+      throw BadArgument{"--video-fps wants a whole number from 1 to 240 or native, not '" + *fps + "'"};
+    options.videoFps = rate;
+  }
 }
 
 std::filesystem::path Folder(const std::string& text, std::string_view flag) {
@@ -115,6 +143,7 @@ Options Interpret(const Words& words, Options options) {
   if (options.recordAudio) RequireWritable(*options.recordAudio, "--record-audio");
   if (options.timeline) RequireWritable(*options.timeline, "--timeline");
   if (options.tracePorts) RequireWritable(*options.tracePorts, "--trace-ports");
+  InterpretVideo(words, options);
   return options;
 }
 
@@ -150,6 +179,14 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("FILE.wav");
   app.add_option("--timeline", options.timeline, "write the show's events as JSON Lines")->type_name("FILE");
   app.add_option("--trace-ports", options.tracePorts, "write every port access")->type_name("FILE");
+  app.add_option("--record-video", options.recordVideo,
+                 "write the show as a video with its sound: .mkv lossless and frame-exact, .mp4 to share")
+      ->type_name("FILE.mkv|FILE.mp4");
+  app.add_option("--video-size", words.videoSize, "the video's picture size, 4:3 (default 1440x1080)")
+      ->type_name("WxH");
+  app.add_option("--video-fps", words.videoFps,
+                 "the .mp4 video's frame rate, or native for the display's own (default 60)")
+      ->type_name("N|native");
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
   app.add_option("--scale", options.scale, "window scale factor (window host)")->type_name("N");
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")

@@ -46,6 +46,9 @@ struct Options {
   std::optional<std::filesystem::path> timeline;
   std::optional<std::filesystem::path> tracePorts;
   std::filesystem::path captureDir;  // empty: the current directory
+  std::optional<std::filesystem::path> recordVideo;
+  int videoWidth = 1440, videoHeight = 1080;
+  std::optional<int> videoFps = 60;  // absent: each picture at its own show time
   bool fullscreen = false;
   std::optional<int> scale;
 };

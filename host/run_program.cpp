@@ -2,11 +2,9 @@
 
 #include <iostream>
 
-#include "host/headless/headless_host.h"
-
 namespace host {
 
-int RunProgram(int argc, char** argv, ShownHost shown) {
+int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless) {
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* exit = std::get_if<Exit>(&parsed)) {
     (exit->status == 0 ? std::cout : std::cerr) << exit->text;
@@ -16,7 +14,7 @@ int RunProgram(int argc, char** argv, ShownHost shown) {
   try {
     if (!options.headless)
       if (auto status = shown(options)) return *status;
-    return RunHeadless(options);
+    return headless(options);
   } catch (const std::exception& error) {
     std::cerr << "vorl-intro: " << error.what() << "\n";
     return kBadCommandLine;

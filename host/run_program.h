@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/command_line.h"
+#include "host/headless/headless_host.h"
 
 namespace host {
 
@@ -10,8 +11,11 @@ namespace host {
 // or nothing when there is nowhere to show it.
 using ShownHost = std::optional<int> (*)(const Options& options);
 
+// A host that runs the show with nothing shown, and gives the exit status.
+using HeadlessHost = int (*)(const Options& options);
+
 // The program's main: help, version and bad arguments answered, then the show
-// in `shown`, or headless when asked for or when it cannot be shown.
-int RunProgram(int argc, char** argv, ShownHost shown);
+// in `shown`, or in `headless` when asked for or when it cannot be shown.
+int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless = RunHeadless);
 
 }  // namespace host

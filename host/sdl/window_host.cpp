@@ -9,6 +9,7 @@
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
 #include "host/show_session.h"
+#include "host/video/video_export.h"
 
 namespace host {
 namespace {
@@ -46,10 +47,8 @@ std::optional<int> RunInWindow(const Options& options) {
   WindowShow show(session.Pc(), *presenter, audio.get(),
                   options.captureDir.empty() ? "." : options.captureDir);
   show.Start();
-  ProgramEnded end = session.Run();
   // The window goes at once; closing the devices and files takes a little longer.
-  presenter->Hide();
-  return ReportEnd(end);
+  return RunShowRecording(options, session, [&] { presenter->Hide(); });
 }
 
 }  // namespace host

@@ -29,11 +29,11 @@ WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* 
       pacer_(pc.clock, wall_) {
   SDL_StopTextInput();
   if (audio_ && pc_.soundCard) pc_.soundCard->AddSink(*audio_);
-  pc_.SetFrameListener([this] { OnFrame(); });
+  listener_ = pc_.AddFrameListener([this] { OnFrame(); });
 }
 
 WindowShow::~WindowShow() {
-  pc_.SetFrameListener(nullptr);
+  pc_.RemoveFrameListener(listener_);
   if (audio_ && pc_.soundCard) pc_.soundCard->RemoveSink(*audio_);
 }
 

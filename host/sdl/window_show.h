@@ -44,6 +44,7 @@ class WindowShow {
   machine::Frame frame_;
   machine::Nanos lastFrameAt_{0};
   bool inFrame_ = false;
+  int listener_;
 };
 
 }  // namespace host

@@ -12,7 +12,7 @@ void Machine::ScheduleFrame(Nanos when) {
   nextFrameAt_ = when;
   nextFrame_ = clock.Schedule(when, [this, when] {
     ScheduleFrame(when + FramePeriod());
-    if (frameListener_) frameListener_();
+    for (auto& [number, listener] : frameListeners_) listener();
   });
 }
 
@@ -20,12 +20,21 @@ Nanos Machine::FramePeriod() const { return FromSeconds(1.0 / video.Geometry().r
 
 void Machine::SkipUnwatchedFrames(Nanos stepCost) {
   Nanos period = FramePeriod();
-  if (frameListener_ || stepCost >= period) return;
+  if (!frameListeners_.empty() || stepCost >= period) return;
   clock.Cancel(nextFrame_);
   Nanos other = clock.NextEventTime();
   Nanos last = nextFrameAt_;
   if (other != Nanos::max() && other > last) last += period * ((other - last - Nanos{1}) / period);
   ScheduleFrame(last);
+}
+
+int Machine::AddFrameListener(std::function<void()> listener) {
+  frameListeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void Machine::RemoveFrameListener(int number) {
+  std::erase_if(frameListeners_, [number](const auto& entry) { return entry.first == number; });
 }
 
 }  // namespace machine

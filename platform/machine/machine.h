@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/machine/clock.h"
 #include "platform/machine/dma_controller.h"
@@ -41,8 +43,10 @@ class Machine {
   std::optional<SoundCard> soundCard;  // absent when the machine has no card
 
   // Called at every display frame boundary of show time, at the refresh rate of
-  // the mode in force; the window host presents and paces here.
-  void SetFrameListener(std::function<void()> listener) { frameListener_ = std::move(listener); }
+  // the mode in force, in the order added; the window host presents and paces
+  // here, the video takes its pictures. Gives the number to remove it by.
+  int AddFrameListener(std::function<void()> listener);
+  void RemoveFrameListener(int number);
 
   // For a wait that looks again after every event, each look costing `stepCost`:
   // while nobody listens, the frame boundaries before the next other event change
@@ -53,7 +57,8 @@ class Machine {
  private:
   void ScheduleFrame(Nanos when);
   Nanos FramePeriod() const;
-  std::function<void()> frameListener_;
+  std::vector<std::pair<int, std::function<void()>>> frameListeners_;
+  int nextListener_ = 0;
   Nanos nextFrameAt_{};
   Clock::EventId nextFrame_ = 0;
 };

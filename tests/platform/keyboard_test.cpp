@@ -82,10 +82,10 @@ TEST(WaitForKey, AWatchedWaitStillMeetsEveryFrame) {
   BootedMachine pc;
   const machine::Nanos frame = machine::FromSeconds(1.0 / pc->video.Geometry().refreshHz);
   int frames = 0;
-  pc->SetFrameListener([&frames] { ++frames; });
+  int listener = pc->AddFrameListener([&frames] { ++frames; });
   pc->clock.Schedule(frame * 500 + frame / 2, [&pc] { pc->keys.Push({'k', 0x25}); });
   EXPECT_EQ(WaitForKey(), "k");
-  pc->SetFrameListener(nullptr);
+  pc->RemoveFrameListener(listener);
   EXPECT_EQ(frames, 500);
 }
 

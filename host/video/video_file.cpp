@@ -1,0 +1,297 @@
+#include "host/video/video_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+namespace host {
+namespace {
+
+constexpr AVRational kNanos{1, 1'000'000'000};
+constexpr AVChannelLayout kStereo = AV_CHANNEL_LAYOUT_STEREO;
+
+struct Codecs {
+  const char* container;
+  const char* picture;
+  const char* sound;
+};
+
+Codecs CodecsFor(VideoForm form) {
+  if (form == VideoForm::Archive) return {"matroska", "ffv1", "flac"};
+  return {"mp4", "libx264", "aac"};
+}
+
+std::string ErrorText(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+
+void FreeFrame(AVFrame* frame) { av_frame_free(&frame); }
+void FreePacket(AVPacket* packet) { av_packet_free(&packet); }
+void FreeFormat(AVFormatContext* format) {
+  if (format && format->pb) avio_closep(&format->pb);
+  avformat_free_context(format);
+}
+
+}  // namespace
+
+struct VideoFile::Encoder {
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context{
+      nullptr, [](AVCodecContext* c) { avcodec_free_context(&c); }};
+  AVStream* stream = nullptr;
+};
+
+std::optional<VideoForm> VideoFormFor(const std::filesystem::path& file) {
+  if (file.extension() == ".mkv") return VideoForm::Archive;
+  if (file.extension() == ".mp4") return VideoForm::Sharing;
+  return std::nullopt;
+}
+
+std::vector<std::string> MissingEncoders(VideoForm form) {
+  Codecs codecs = CodecsFor(form);
+  std::vector<std::string> missing;
+  for (const char* name : {codecs.picture, codecs.sound})
+    if (!avcodec_find_encoder_by_name(name)) missing.emplace_back(name);
+  return missing;
+}
+
+VideoFile::VideoFile(const VideoSettings& settings)
+    : settings_(settings),
+      format_(nullptr, FreeFormat),
+      picture_(av_frame_alloc(), FreeFrame),
+      converted_(av_frame_alloc(), FreeFrame),
+      soundFrame_(av_frame_alloc(), FreeFrame),
+      packet_(av_packet_alloc(), FreePacket),
+      fifo_(nullptr, av_audio_fifo_free),
+      convert_(nullptr, sws_freeContext) {
+  AVFormatContext* format = nullptr;
+  av_log_set_level(AV_LOG_QUIET);
+  Check(avformat_alloc_output_context2(&format, nullptr, CodecsFor(settings.form).container,
+                                       settings.file.c_str()),
+        "cannot make the container");
+  format_.reset(format);
+  format_->flags |= AVFMT_FLAG_BITEXACT;
+  OpenVideo();
+  OpenSound();
+  Check(avio_open(&format_->pb, settings.file.c_str(), AVIO_FLAG_WRITE), "cannot open");
+  Check(avformat_write_header(format_.get(), nullptr), "cannot write");
+  headerWritten_ = true;
+}
+
+VideoFile::~VideoFile() {
+  if (finished_) return;
+  format_.reset();
+  std::error_code ignored;
+  if (headerWritten_ || std::filesystem::is_regular_file(settings_.file, ignored))
+    std::filesystem::remove(settings_.file, ignored);
+}
+
+void VideoFile::Check(int result, const char* what) {
+  if (result < 0)
+    throw VideoError(std::string(what) + " '" + settings_.file.string() + "': " + ErrorText(result));
+}
+
+void VideoFile::OpenVideo() {
+  Codecs codecs = CodecsFor(settings_.form);
+  const AVCodec* codec = avcodec_find_encoder_by_name(codecs.picture);
+  if (!codec) throw VideoError(std::string("this FFmpeg has no encoder ") + codecs.picture);
+  video_ = std::make_unique<Encoder>();
+  video_->context.reset(avcodec_alloc_context3(codec));
+  AVCodecContext* c = video_->context.get();
+  c->width = settings_.width;
+  c->height = settings_.height;
+  c->sample_aspect_ratio = {1, 1};
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  c->thread_count = Threads();
+  if (settings_.form == VideoForm::Archive) {
+    c->pix_fmt = AV_PIX_FMT_0RGB32;
+    c->time_base = {1, 1000};  // the container's own tick
+    c->thread_type = FF_THREAD_SLICE;
+    av_opt_set_int(c->priv_data, "slices", 24, 0);
+    av_opt_set_int(c->priv_data, "slicecrc", 1, 0);
+    c->level = 3;
+  } else {
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = settings_.fps ? AVRational{1, *settings_.fps} : AVRational{1, 1'000'000};
+    c->framerate = settings_.fps ? AVRational{*settings_.fps, 1} : AVRational{70086, 1000};
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
+    av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    av_opt_set(c->priv_data, "crf", "18", 0);
+  }
+  Check(avcodec_open2(c, codec, nullptr), "cannot start the picture encoder for");
+  video_->stream = avformat_new_stream(format_.get(), nullptr);
+  video_->stream->time_base = c->time_base;
+  Check(avcodec_parameters_from_context(video_->stream->codecpar, c), "cannot describe");
+
+  picture_->format = AV_PIX_FMT_0RGB32;
+  picture_->width = settings_.width;
+  picture_->height = settings_.height;
+  Check(av_frame_get_buffer(picture_.get(), 0), "no memory for");
+  std::fill_n(picture_->data[0], static_cast<size_t>(picture_->linesize[0]) * settings_.height, 0);
+  if (settings_.form == VideoForm::Sharing) {
+    converted_->format = AV_PIX_FMT_YUV420P;
+    converted_->width = settings_.width;
+    converted_->height = settings_.height;
+    Check(av_frame_get_buffer(converted_.get(), 0), "no memory for");
+    convert_.reset(sws_getContext(settings_.width, settings_.height, AV_PIX_FMT_0RGB32, settings_.width,
+                                  settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                                  nullptr));
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(convert_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  }
+}
+
+void VideoFile::OpenSound() {
+  Codecs codecs = CodecsFor(settings_.form);
+  const AVCodec* codec = avcodec_find_encoder_by_name(codecs.sound);
+  if (!codec) throw VideoError(std::string("this FFmpeg has no encoder ") + codecs.sound);
+  sound_ = std::make_unique<Encoder>();
+  sound_->context.reset(avcodec_alloc_context3(codec));
+  AVCodecContext* c = sound_->context.get();
+  c->sample_rate = kSoundRate;
+  c->time_base = {1, kSoundRate};
+  Check(av_channel_layout_copy(&c->ch_layout, &kStereo), "no memory for");
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (settings_.form == VideoForm::Archive) {
+    c->sample_fmt = AV_SAMPLE_FMT_S16;
+  } else {
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->bit_rate = 192'000;
+  }
+  Check(avcodec_open2(c, codec, nullptr), "cannot start the sound encoder for");
+  sound_->stream = avformat_new_stream(format_.get(), nullptr);
+  sound_->stream->time_base = c->time_base;
+  Check(avcodec_parameters_from_context(sound_->stream->codecpar, c), "cannot describe");
+  fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, c->frame_size * 2));
+  if (!fifo_) throw VideoError("no memory for the sound of '" + settings_.file.string() + "'");
+}
+
+size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[0]) / sizeof(uint32_t); }
+
+uint32_t* VideoFile::NextPicture(machine::Nanos at) {
+  if (shownFrom_) EncodePicture(*shownFrom_, at);
+  Check(av_frame_make_writable(picture_.get()), "no memory for");
+  shownFrom_ = at;
+  return reinterpret_cast<uint32_t*>(picture_->data[0]);
+}
+
+void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
+  AVCodecContext* c = video_->context.get();
+  if (settings_.form == VideoForm::Archive || !settings_.fps) {
+    int64_t start = av_rescale_q(from.count(), kNanos, c->time_base);
+    int64_t end = av_rescale_q(to.count(), kNanos, c->time_base);
+    if (end <= start) return;  // replaced at once: never shown
+    AVFrame* frame = picture_.get();
+    if (settings_.form == VideoForm::Sharing) {
+      Check(av_frame_make_writable(converted_.get()), "no memory for");
+      sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
+                converted_->linesize);
+      frame = converted_.get();
+    }
+    frame->pts = start;
+    durations_[start] = end - start;
+    ++picturesWritten_;
+    Send(*video_, frame);
+    return;
+  }
+  // Each frame of the constant rate shows the picture that stands at its moment.
+  int64_t fps = *settings_.fps;
+  auto firstTickAtOrAfter = [fps](machine::Nanos t) {
+    return (t.count() * fps + 999'999'999) / 1'000'000'000;
+  };
+  int64_t end = firstTickAtOrAfter(to);
+  if (end <= nextTick_) return;
+  Check(av_frame_make_writable(converted_.get()), "no memory for");
+  sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
+            converted_->linesize);
+  ++picturesWritten_;
+  for (; nextTick_ < end; ++nextTick_) {
+    converted_->pts = nextTick_;
+    durations_[nextTick_] = 1;
+    Send(*video_, converted_.get());
+  }
+}
+
+int VideoFile::SoundSampleFormat() const { return sound_->context->sample_fmt; }
+
+void VideoFile::AddSound(const uint8_t* const* planes, int samples) {
+  if (samples <= 0) return;
+  if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), samples) <
+      samples)
+    throw VideoError("no memory for the sound of '" + settings_.file.string() + "'");
+  soundSamples_ += samples;
+  EncodeSound(false);
+}
+
+void VideoFile::EncodeSound(bool last) {
+  AVCodecContext* c = sound_->context.get();
+  while (av_audio_fifo_size(fifo_.get()) >= c->frame_size || (last && av_audio_fifo_size(fifo_.get()) > 0)) {
+    int samples = std::min(av_audio_fifo_size(fifo_.get()), c->frame_size);
+    av_frame_unref(soundFrame_.get());
+    soundFrame_->nb_samples = samples;
+    soundFrame_->format = c->sample_fmt;
+    soundFrame_->sample_rate = kSoundRate;
+    Check(av_channel_layout_copy(&soundFrame_->ch_layout, &kStereo), "no memory for");
+    Check(av_frame_get_buffer(soundFrame_.get(), 0), "no memory for");
+    av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(soundFrame_->data), samples);
+    soundFrame_->pts = soundEncoded_;
+    soundEncoded_ += samples;
+    Send(*sound_, soundFrame_.get());
+  }
+}
+
+void VideoFile::Send(Encoder& encoder, AVFrame* frame) {
+  AVCodecContext* c = encoder.context.get();
+  Check(avcodec_send_frame(c, frame), "cannot encode");
+  for (;;) {
+    int received = avcodec_receive_packet(c, packet_.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+    Check(received, "cannot encode");
+    if (&encoder == video_.get()) {
+      auto duration = durations_.find(packet_->pts);
+      if (duration != durations_.end()) {
+        packet_->duration = duration->second;
+        durations_.erase(duration);
+      }
+    }
+    av_packet_rescale_ts(packet_.get(), c->time_base, encoder.stream->time_base);
+    packet_->stream_index = encoder.stream->index;
+    Check(av_interleaved_write_frame(format_.get(), packet_.get()), "cannot write");
+  }
+}
+
+void VideoFile::Finish(machine::Nanos end) {
+  if (shownFrom_) EncodePicture(*shownFrom_, end);
+  shownFrom_.reset();
+  // The sound lasts as long as the pictures, silent where nothing was given.
+  int64_t wanted = av_rescale(end.count(), kSoundRate, 1'000'000'000);
+  if (soundSamples_ < wanted) {
+    std::vector<uint8_t> silence(static_cast<size_t>(wanted - soundSamples_) * 2 * sizeof(float));
+    std::array<const uint8_t*, 2> planes{silence.data(), silence.data()};
+    AddSound(planes.data(), static_cast<int>(wanted - soundSamples_));
+  }
+  EncodeSound(true);
+  Send(*video_, nullptr);
+  Send(*sound_, nullptr);
+  Check(av_write_trailer(format_.get()), "cannot finish");
+  Check(avio_closep(&format_->pb), "cannot finish");
+  finished_ = true;
+}
+
+}  // namespace host

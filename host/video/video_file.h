@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine/clock.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct AVAudioFifo;
+struct SwsContext;
+
+namespace host {
+
+// The two forms a video is written in, told by the file name's ending.
+enum class VideoForm {
+  Archive,  // .mkv: lossless RGB and lossless sound, each picture at its own time
+  Sharing,  // .mp4: H.264 and AAC
+};
+
+std::optional<VideoForm> VideoFormFor(const std::filesystem::path& file);
+
+struct VideoSettings {
+  std::filesystem::path file;
+  VideoForm form = VideoForm::Archive;
+  int width = 1440, height = 1080;
+  std::optional<int> fps;  // a constant rate; absent: each picture at its own time
+};
+
+// The encoders that `form` needs and this FFmpeg build lacks, by name.
+std::vector<std::string> MissingEncoders(VideoForm form);
+
+constexpr int kOutputNotWritten = 74;
+
+// Thrown when the video cannot be made; the text says why in one line.
+struct VideoError : std::runtime_error {
+  explicit VideoError(const std::string& text, int exitStatus = kOutputNotWritten)
+      : std::runtime_error(text), status(exitStatus) {}
+  int status;
+};
+
+// A video file being written: pictures of 0RGB words, each shown from its show
+// time until the next, and a 48 kHz stereo sound track from show time 0. The
+// file is written bit for bit the same for the same input.
+class VideoFile {
+ public:
+  static constexpr int kSoundRate = 48000;
+
+  explicit VideoFile(const VideoSettings& settings);
+  // A file never finished is removed: it is not the whole video.
+  ~VideoFile();
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+
+  // Ends the picture shown so far at `at` and gives the one shown from `at`,
+  // still holding the last picture's pixels, `Pitch()` words a row.
+  uint32_t* NextPicture(machine::Nanos at);
+  size_t Pitch() const;
+  int64_t PicturesWritten() const { return picturesWritten_; }
+
+  // The sound track's samples, in the encoder's own sample format (planar
+  // or not, as `SoundSampleFormat()` says), following those given before.
+  int SoundSampleFormat() const;
+  void AddSound(const uint8_t* const* planes, int samples);
+  int64_t SoundSamples() const { return soundSamples_; }
+
+  // Ends the last picture and the sound at `end` and closes the file.
+  void Finish(machine::Nanos end);
+
+ private:
+  struct Encoder;
+  void OpenVideo();
+  void OpenSound();
+  void EncodePicture(machine::Nanos from, machine::Nanos to);
+  void EncodeSound(bool last);
+  void Send(Encoder& encoder, AVFrame* frame);
+  void Check(int result, const char* what);
+
+  VideoSettings settings_;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format_;
+  std::unique_ptr<Encoder> video_, sound_;
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> picture_, converted_, soundFrame_;
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet_;
+  std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifo_;
+  std::unique_ptr<SwsContext, void (*)(SwsContext*)> convert_;
+  std::optional<machine::Nanos> shownFrom_;
+  int64_t nextTick_ = 0;                  // constant rate: the next frame's number
+  std::map<int64_t, int64_t> durations_;  // by presentation time, until the packets come out
+  int64_t picturesWritten_ = 0;
+  int64_t soundSamples_ = 0, soundEncoded_ = 0;
+  bool headerWritten_ = false, finished_ = false;
+};
+
+}  // namespace host
