@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "host/headless/headless_host.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 

@@ -12,11 +12,11 @@ double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
 
 PageShow::PageShow(machine::Machine& pc, PageAudio* audio) : pc_(pc), audio_(audio) {
   if (audio_ && pc_.soundCard) pc_.soundCard->AddSink(*audio_);
-  pc_.SetFrameListener([this] { OnFrame(); });
+  listener_ = pc_.AddFrameListener([this] { OnFrame(); });
 }
 
 PageShow::~PageShow() {
-  pc_.SetFrameListener(nullptr);
+  pc_.RemoveFrameListener(listener_);
   if (audio_ && pc_.soundCard) pc_.soundCard->RemoveSink(*audio_);
 }
 

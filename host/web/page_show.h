@@ -42,6 +42,7 @@ class PageShow {
   std::vector<uint8_t> rgba_;
   double wallAtShowZero_ = 0;
   machine::Nanos lastFrameAt_{0};
+  int listener_;
   bool inFrame_ = false;
 };
 

@@ -258,9 +258,10 @@ TEST_F(ArchiveVideo, LastsUntilTheShowEnds) {
   EXPECT_NEAR(static_cast<double>(video.sound.size()) / 2 / 48000, timeline.end, 1.0 / 48000);
 }
 
-// When each of the card's blocks starts to sound: the moment its length is
-// given, the last of the three bytes of its play command.
-std::vector<double> BlockStarts(const fs::path& trace) {
+// When each of the card's blocks starts to sound: a sample period after the
+// card is ready again from the last of the three bytes of its play command.
+std::vector<double> BlockStarts(const fs::path& trace, double samplePeriod) {
+  const double writeBusy = 8e-6;
   std::vector<double> starts;
   std::istringstream in(Slurp(trace));
   int commandBytes = -1;
@@ -273,7 +274,7 @@ std::vector<double> BlockStarts(const fs::path& trace) {
     if (commandBytes < 0 && value == "14") {
       commandBytes = 0;
     } else if (commandBytes >= 0 && ++commandBytes == 2) {
-      starts.push_back(t);
+      starts.push_back(t + writeBusy + samplePeriod);
       commandBytes = -1;
     }
   }
@@ -295,7 +296,7 @@ TEST_F(ArchiveVideo, SoundIsTheCardsOutputAtItsShowTimes) {
   ASSERT_GT(wav.size(), 44u);
   std::vector<uint8_t> card(wav.begin() + 44, wav.end());
   const double cardRate = 1e6 / 91;  // the rumble's time constant
-  auto starts = BlockStarts(*space / "ports");
+  auto starts = BlockStarts(*space / "ports", 1 / cardRate);
   auto lengths = BlockLengths(timeline);
   ASSERT_EQ(starts.size(), lengths.size());
   ASSERT_GE(starts.size(), 2u);
