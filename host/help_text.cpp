@@ -31,7 +31,8 @@ Exit status:
   2                           the system's fatal error report, such as
                               "Illegal function call"
   64                          a bad command line
-  69                          the display was lost during the show
+  69                          the display was lost during the show, or this
+                              FFmpeg lacks an encoder that --record-video needs
   74                          an output could not be written
   128+N                       ended by signal N (130: SIGINT, 143: SIGTERM)
 
@@ -39,6 +40,8 @@ Examples:
   $ vorl-intro
   $ vorl-intro --headless --screenshot 0.5=logo.png --timeline show.jsonl
   $ vorl-intro --headless --speed max --record-audio sound.wav
+  $ vorl-intro --headless --record-video show.mkv
+  $ vorl-intro --headless --record-video show.mp4 --video-size 960x720
   $ vorl-intro --dir .
 )";
 }
