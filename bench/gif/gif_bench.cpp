@@ -1,15 +1,18 @@
-// Our decode of data/kr-z12.gif, from the open to the last pixel (without the
-// hold), side by side with giflib's DGifSlurp of the same bytes. Ours also counts
-// its allocations, against those of the open alone.
+// Our decode, from the open to the last pixel (without the hold), side by side
+// with giflib's DGifSlurp of the same bytes, on four pictures: ours, random noise,
+// one flat colour, and ours stored interlaced. Ours also counts its allocations,
+// against those of the open alone.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <random>
 
 #include "gif/byte_reader.h"
 #include "gif/gif_reader.h"
@@ -17,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "tests/gif/giflib_decode.h"
+#include "tools/gifenc/gif_encoder.h"
 
 namespace {
 
@@ -27,9 +31,56 @@ std::string PictureBytes() {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void OurDecode(benchmark::State& state) {
+// Our picture's pixels and colours in a picture of our encoder's.
+gifenc::Picture Like(const gif_testing::GiflibPicture& ours) {
+  gifenc::Picture picture;
+  picture.width = static_cast<uint16_t>(ours.width);
+  picture.height = static_cast<uint16_t>(ours.height);
+  picture.pixels = ours.pixels;
+  for (size_t i = 0; i + 2 < ours.colours.size(); i += 3)
+    picture.colours.push_back({ours.colours[i], ours.colours[i + 1], ours.colours[i + 2]});
+  return picture;
+}
+
+struct TestPicture {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<TestPicture> Pictures() {
+  std::string ours = PictureBytes();
+  gifenc::Picture like = Like(gif_testing::DecodeWithGiflib(ours));
+  gifenc::Picture noise = like, flat = like, interlaced = like;
+  std::mt19937 random(15);
+  for (uint8_t& pixel : noise.pixels) pixel = static_cast<uint8_t>(random());
+  std::fill(flat.pixels.begin(), flat.pixels.end(), uint8_t{17});
+  interlaced.interlaced = true;
+  return {{"picture", ours},
+          {"noise", gifenc::EncodeGif(noise)},
+          {"flat", gifenc::EncodeGif(flat)},
+          {"interlaced", gifenc::EncodeGif(interlaced)}};
+}
+
+// Each picture as "kr-z12.gif" in a folder of its own, for as long as the run lasts.
+class PictureFolders {
+ public:
+  PictureFolders()
+      : root_(std::filesystem::temp_directory_path() / ("gif-bench-" + std::to_string(getpid()))) {}
+  ~PictureFolders() { std::filesystem::remove_all(root_); }
+  std::filesystem::path Holding(const TestPicture& picture) const {
+    std::filesystem::path folder = root_ / picture.name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "kr-z12.gif", std::ios::binary) << picture.bytes;
+    return folder;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+void OurDecode(benchmark::State& state, const std::filesystem::path& folder, const std::string& bytes) {
   auto pc = std::make_unique<machine::Machine>(machine::MachineConfig{});
-  platform::Boot(*pc, platform::DosSettings{VORL_DATA_DIR, {}});
+  platform::Boot(*pc, platform::DosSettings{folder, {}});
   SetScreenMode(0x13);
   int64_t openAllocations = gAllocations;
   CloseFile(OpenFile("kr-z12.gif"));
@@ -42,24 +93,21 @@ void OurDecode(benchmark::State& state) {
     CloseFile(gif::pictureFile);
   }
   auto screen = ScreenMemory();
-  auto expected = gif_testing::ExpectedScreen(gif_testing::DecodeWithGiflib(PictureBytes()));
+  auto expected = gif_testing::ExpectedScreen(gif_testing::DecodeWithGiflib(bytes));
   if (!std::equal(screen.begin(), screen.end(), expected.begin()))
     state.SkipWithError("our screen differs from giflib's reading");
   auto iterations = static_cast<double>(state.iterations());
   state.counters["allocs"] = static_cast<double>(allocations) / iterations;
   state.counters["allocs_open"] = static_cast<double>(openAllocations);
 }
-BENCHMARK(OurDecode)->Unit(benchmark::kMicrosecond);
 
-void GiflibSlurp(benchmark::State& state) {
-  std::string bytes = PictureBytes();
+void GiflibSlurp(benchmark::State& state, const std::string& bytes) {
   for (auto _ : state) {
     gif_testing::GiflibReader reader(bytes);
     DGifSlurp(reader.File());
     benchmark::DoNotOptimize(reader.File()->SavedImages[0].RasterBits);
   }
 }
-BENCHMARK(GiflibSlurp)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -76,4 +124,19 @@ void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  PictureFolders folders;
+  std::vector<TestPicture> pictures = Pictures();
+  for (const TestPicture& picture : pictures) {
+    std::string name = picture.name;
+    benchmark::RegisterBenchmark(("OurDecode/" + name).c_str(), OurDecode, folders.Holding(picture),
+                                 picture.bytes)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("GiflibSlurp/" + name).c_str(), GiflibSlurp, picture.bytes)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
