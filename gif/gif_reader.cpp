@@ -92,7 +92,6 @@ void DecodeImage() {
 void DrawGif() {
   byteBuffer.reserve(kLongestSubBlock);
   colourTable.reserve(kLargestColourTable);
-  FillPowerTables();
   ClearScreen();
   pictureFile = OpenFile(kPictureName);
   ReadSignature();

@@ -1,8 +1,9 @@
 #include "gif/lzw_raster.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "gif/byte_reader.h"
 #include "gif/raster_output.h"
@@ -11,14 +12,13 @@ namespace gif {
 
 namespace {
 
-std::array<int16_t, 9> topBitsDivisor{};
-std::array<int32_t, 12> powerOfTwo{};
-
 int16_t clearCode = 0, endCode = 0, firstFreeCode = 0, nextFreeCode = 0;
 int16_t initialCodeSize = 0, codeSize = 0, initialMaxCode = 0, maxCode = 0;
-int16_t bitsLeft = 0, lastDataByte = 0;
-int32_t bitAccumulator = 0;
-int16_t newCode = 0, workCode = 0, oldCode = 0, firstPixel = 0;
+// Raster bits not yet taken, lowest first; `bitsLeft` of them count, and any above
+// those are the sub-block's next bits already, in their places.
+uint64_t bitAccumulator = 0;
+int16_t bitsLeft = 0;
+int16_t newCode = 0, oldCode = 0, firstPixel = 0;
 std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
 // The number of pixels in each entry's string, and whether those numbers hold: an
 // entry whose prefix is not older than itself (damage after a clear code) makes
@@ -26,28 +26,21 @@ std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
 std::array<int16_t, kDictionarySize> stringLength{};
 int16_t lengthsHold = 0;
 
+constexpr int16_t kFitsNoRow = 0x4000;  // longer than any row, and than any chain added to it
+
 int16_t PowerOfTwo(int exponent) { return static_cast<int16_t>(std::lround(std::pow(2.0, exponent))); }
 
-// The next code of `codeSize` bits, into `newCode`.
-inline void ReadCode() {
-  int bits = bitsLeft;
-  if (bits == 0) {
+// The next code of `codeSize` bits, into `newCode`. Takes the raster bytes one at
+// a time, so that the next sub-block is read only once its first byte is needed.
+void ReadCode() {
+  while (bitsLeft < codeSize) {
     ReadBlockByte();
-    lastDataByte = currentByte;
-    bits = 8;
+    bitAccumulator |= uint64_t{static_cast<uint8_t>(currentByte)} << bitsLeft;
+    bitsLeft = static_cast<int16_t>(bitsLeft + 8);
   }
-  // The divisors are powers of two: dividing by one is shifting by its exponent.
-  int32_t gathered =
-      lastDataByte >> std::countr_zero(static_cast<uint16_t>(topBitsDivisor[static_cast<size_t>(bits)]));
-  while (bits < codeSize) {
-    ReadBlockByte();
-    lastDataByte = currentByte;
-    gathered |= lastDataByte * powerOfTwo[static_cast<size_t>(bits)];
-    bits += 8;
-  }
-  bitAccumulator = gathered;
-  bitsLeft = static_cast<int16_t>(bits - codeSize);
-  newCode = static_cast<int16_t>(bitAccumulator & maxCode);
+  newCode = static_cast<int16_t>(bitAccumulator & static_cast<uint64_t>(maxCode));
+  bitAccumulator >>= codeSize;
+  bitsLeft = static_cast<int16_t>(bitsLeft - codeSize);
 }
 
 // Each show starts from the state of the first: an empty dictionary, no code before.
@@ -65,14 +58,13 @@ void OutputPixel(int16_t value) {
   OutputStack();
 }
 
-int Length(int code) { return code < firstFreeCode ? 1 : stringLength[static_cast<size_t>(code)]; }
-
 void AddEntry() {
   if (nextFreeCode >= kDictionarySize) return;
   prefixTable[static_cast<size_t>(nextFreeCode)] = oldCode;
   suffixTable[static_cast<size_t>(nextFreeCode)] = firstPixel;
   if (oldCode >= nextFreeCode) lengthsHold = 0;
-  stringLength[static_cast<size_t>(nextFreeCode)] = static_cast<int16_t>(Length(oldCode) + 1);
+  stringLength[static_cast<size_t>(nextFreeCode)] =
+      static_cast<int16_t>(stringLength[static_cast<size_t>(oldCode)] + 1);
   ++nextFreeCode;
   if (nextFreeCode > maxCode && codeSize < kWidestCode) {
     ++codeSize;
@@ -85,29 +77,72 @@ void StartAfterClear() {
   codeSize = initialCodeSize;
   maxCode = initialMaxCode;
   ReadCode();
-  workCode = oldCode = firstPixel = newCode;
+  oldCode = firstPixel = newCode;
   OutputPixel(firstPixel);
 }
 
-// Writes the string of `code` straight into its row, from its last pixel back,
-// when its length is known and it lands whole on the visible part of the row.
+// Follows `code` back `count` steps through the dictionary.
+int Skip(int code, int count) {
+  for (; count > 0; --count) code = prefixTable[static_cast<size_t>(code)];
+  return code;
+}
+
+// Writes the string of `code` backwards from its last pixel at `last`; its first
+// pixel becomes `firstPixel`. Only for a code whose length holds.
+void WriteString(int code, uint8_t* last) {
+  for (; code >= firstFreeCode; code = prefixTable[static_cast<size_t>(code)])
+    *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
+  *last = static_cast<uint8_t>(code);
+  firstPixel = static_cast<int16_t>(code);
+}
+
+// Writes the last `count` pixels of the string of `code`, none of them its first.
+void WriteLastPixels(int code, int count, uint8_t* last) {
+  for (; count > 0; --count, code = prefixTable[static_cast<size_t>(code)])
+    *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
+}
+
 // `pending` marks the entry about to be made: the previous string and its first
 // pixel. A code not defined since the last clear has no length to go by.
+bool LengthHolds(int code) { return lengthsHold != 0 && code < nextFreeCode; }
+
+int StringLength(int code, bool pending) {
+  return stringLength[static_cast<size_t>(code)] + (pending ? 1 : 0);
+}
+
+// Writes the string straight into its row when it lands whole on the row's shown part.
 bool StoreStringDirectly(int code, bool pending) {
-  int chainLength = Length(code), length = chainLength + (pending ? 1 : 0);
-  if (lengthsHold == 0 || code >= nextFreeCode || rowShown == 0 || outX < 0 || outX + length > kScreenWidth ||
-      length > static_cast<uint16_t>(imageRight - outX))
-    return false;
-  uint8_t* pixel = videoMemory + rowBase + outX + length - 1;
-  if (pending) *pixel-- = static_cast<uint8_t>(firstPixel);
-  for (int steps = chainLength - 1; steps > 0; --steps) {
-    *pixel-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
-    code = prefixTable[static_cast<size_t>(code)];
-  }
-  *pixel = static_cast<uint8_t>(code);
-  workCode = firstPixel = static_cast<int16_t>(code);
+  int length = StringLength(code, pending);
+  if (!LengthHolds(code) || length > RoomInRow()) return false;
+  uint8_t* last = videoMemory + rowBase + outX + length - 1;
+  if (pending) *last-- = static_cast<uint8_t>(firstPixel);
+  WriteString(code, last);
   outX = static_cast<int16_t>(outX + length);
   pixelsUnbooked += length;
+  if (outX == imageRight) NextScanLine();
+  return true;
+}
+
+// A string that ends one row and starts the next, on an image that lies within
+// the screen's columns: its head up to the row's end, then its tail at the start
+// of the next row.
+bool StoreAcrossRowEnd(int code, bool pending) {
+  int length = StringLength(code, pending), head = imageRight - outX, tail = length - head;
+  if (!LengthHolds(code) || imageLeft < 0 || imageRight > kScreenWidth || head != RoomInRow() || tail <= 0 ||
+      tail > imageRight - imageLeft)
+    return false;
+  int16_t lastPixel = firstPixel;  // a pending string ends on the pixel it starts with
+  int chainTail = tail - (pending ? 1 : 0);
+  WriteString(Skip(code, chainTail), videoMemory + rowBase + imageRight - 1);
+  pixelsUnbooked += head;
+  NextScanLine();
+  if (rowShown != 0) {
+    uint8_t* last = videoMemory + rowBase + outX + tail - 1;
+    if (pending) *last-- = static_cast<uint8_t>(lastPixel);
+    WriteLastPixels(code, chainTail, last);
+    pixelsUnbooked += tail;
+  }
+  outX = static_cast<int16_t>(outX + tail);
   if (outX == imageRight) NextScanLine();
   return true;
 }
@@ -123,7 +158,7 @@ bool StackString(int code, bool pending) {
     pixelStack[static_cast<size_t>(count++)] = suffixTable[static_cast<size_t>(code)];
     code = prefixTable[static_cast<size_t>(code)];
   }
-  workCode = firstPixel = static_cast<int16_t>(code);
+  firstPixel = static_cast<int16_t>(code);
   pixelStack[static_cast<size_t>(count++)] = firstPixel;
   stackCount = static_cast<int16_t>(count);
   OutputStack();
@@ -136,18 +171,91 @@ bool OutputString() {
   if (newCode > nextFreeCode) return false;
   bool pending = newCode == nextFreeCode;
   int code = pending ? oldCode : newCode;
-  if (!StoreStringDirectly(code, pending) && !StackString(code, pending)) return false;
+  if (!StoreStringDirectly(code, pending) && !StoreAcrossRowEnd(code, pending) && !StackString(code, pending))
+    return false;
   AddEntry();
   oldCode = newCode;
   return true;
 }
 
-}  // namespace
-
-void FillPowerTables() {
-  for (int i = 0; i <= 7; ++i) topBitsDivisor[static_cast<size_t>(8 - i)] = PowerOfTwo(i);
-  for (int i = 0; i <= 11; ++i) powerOfTwo[static_cast<size_t>(i)] = PowerOfTwo(i);
+// Decodes the codes whose strings land whole inside the row's shown part, with
+// the fields it moves in locals, since each byte stored could otherwise alias
+// them. Stops at the first code it leaves to the other routines, in `newCode`,
+// or, returning false, where the sub-block in hand runs out of bits.
+bool StoreCodesStraight() {
+  if (lengthsHold == 0 || oldCode >= nextFreeCode) return false;
+  const int firstFree = firstFreeCode;
+  const uint8_t* byte = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockPosition - 1;
+  const uint8_t* const blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
+  uint64_t bits = bitAccumulator;
+  int bitCount = bitsLeft, size = codeSize, mask = maxCode;
+  int next = nextFreeCode, old = oldCode, first = firstPixel;
+  uint8_t* const start = videoMemory + rowBase + outX;
+  uint8_t* out = start;
+  int room = RoomInRow();
+  bool haveCode = true;
+  int code = 0;
+  for (;;) {
+    if (bitCount < size) {
+      if (blockEnd - byte >= 8) {
+        uint64_t word;
+        std::memcpy(&word, byte, sizeof word);
+        bits |= word << bitCount;
+        int taken = (63 - bitCount) >> 3;
+        byte += taken, bitCount += taken * 8;
+      } else {
+        for (; byte < blockEnd && bitCount <= 56; bitCount += 8) bits |= uint64_t{*byte++} << bitCount;
+        if (bitCount < size) {
+          haveCode = false;
+          break;
+        }
+      }
+    }
+    code = static_cast<int>(bits & static_cast<unsigned>(mask));
+    bits >>= size;
+    bitCount -= size;
+    if (code >= next) {
+      if (code > next) break;
+      // The entry about to be made, made now, as the code names it: the previous
+      // string and its first pixel. It is made again below with the same values.
+      prefixTable[static_cast<size_t>(next)] = static_cast<int16_t>(old);
+      suffixTable[static_cast<size_t>(next)] = static_cast<int16_t>(first);
+      stringLength[static_cast<size_t>(next)] =
+          static_cast<int16_t>(stringLength[static_cast<size_t>(old)] + 1);
+    }
+    int length = stringLength[static_cast<size_t>(code)];  // the clear and end codes fit nowhere
+    if (length >= room) break;
+    uint8_t* last = out + length - 1;
+    int chain = code;
+    for (; chain >= firstFree; chain = prefixTable[static_cast<size_t>(chain)])
+      *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(chain)]);
+    *last = static_cast<uint8_t>(chain);
+    first = chain;
+    out += length, room -= length;
+    if (next < kDictionarySize) {
+      prefixTable[static_cast<size_t>(next)] = static_cast<int16_t>(old);
+      suffixTable[static_cast<size_t>(next)] = static_cast<int16_t>(first);
+      stringLength[static_cast<size_t>(next)] =
+          static_cast<int16_t>(stringLength[static_cast<size_t>(old)] + 1);
+      if (++next > mask && size < kWidestCode) ++size, mask = mask * 2 + 1;
+    }
+    old = code;
+  }
+  blockPosition = static_cast<int16_t>(blockLength - (blockEnd - byte) + 1);
+  bitAccumulator = bits;
+  bitsLeft = static_cast<int16_t>(bitCount);
+  codeSize = static_cast<int16_t>(size);
+  maxCode = static_cast<int16_t>(mask);
+  nextFreeCode = static_cast<int16_t>(next);
+  oldCode = static_cast<int16_t>(old);
+  firstPixel = static_cast<int16_t>(first);
+  outX = static_cast<int16_t>(outX + (out - start));
+  pixelsUnbooked += out - start;
+  if (haveCode) newCode = static_cast<int16_t>(code);
+  return haveCode;
 }
+
+}  // namespace
 
 void SetUpDecoder() {
   ForgetEarlierPicture();
@@ -160,6 +268,12 @@ void SetUpDecoder() {
   codeSize = initialCodeSize;
   initialMaxCode = static_cast<int16_t>(PowerOfTwo(minimumCodeSize + 1) - 1);
   maxCode = initialMaxCode;
+  // Codes below the clear code stand for one pixel each. The clear and end codes
+  // stand for none: a length that fits no row keeps them, and any string damage
+  // builds on them, off the straight paths.
+  std::fill_n(stringLength.begin(), clearCode, int16_t{1});
+  stringLength[static_cast<size_t>(clearCode)] = stringLength[static_cast<size_t>(endCode)] = kFitsNoRow;
+  bitAccumulator = 0;
   bitsLeft = 0;
   blockLength = 0;
   blockPosition = 1;
@@ -168,12 +282,13 @@ void SetUpDecoder() {
 
 void DecodeRaster() {
   for (;;) {
-    ReadCode();
+    if (!StoreCodesStraight()) ReadCode();
     if (newCode == clearCode) {
       StartAfterClear();
     } else if (newCode != endCode && !OutputString()) {
       break;
     }
+    // The first code after a clear code is tested here too.
     if (newCode == endCode || pastBottom != 0) break;
   }
   BookPixels();

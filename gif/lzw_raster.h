@@ -8,9 +8,6 @@ namespace gif {
 
 constexpr int16_t kWidestCode = 12;  // bits of the longest code
 
-// The powers of two through which the code reader shifts.
-void FillPowerTables();
-
 // An empty dictionary for the minimum code size in `currentByte`, the output at
 // the image's top-left corner.
 void SetUpDecoder();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -27,6 +28,12 @@ extern int64_t pixelsUnbooked;  // stored since the cost was last booked
 // The string being output, from its last pixel to its first.
 extern std::array<int16_t, kDictionarySize> pixelStack;
 extern int16_t stackCount;
+
+// Pixels that can be stored straight from `outX` on: up to the image's or the
+// screen's right edge, on a shown row.
+inline int RoomInRow() {
+  return rowShown != 0 && outX >= 0 ? std::min<int>(imageRight, kScreenWidth) - outX : 0;
+}
 
 // The output starts at the image's top-left corner, in the first pass.
 void StartOutput();

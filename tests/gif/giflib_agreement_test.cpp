@@ -90,6 +90,9 @@ std::vector<Case> Cases() {
   auto interlace = [](gifenc::Picture& p) { p.interlaced = true; };
   auto fullDictionaryKept = [](gifenc::Picture& p) { p.lzw.clearWhenFull = false; };
   auto noGlobalTable = [](gifenc::Picture& p) { p.colours.clear(); };
+  // Long strings: they end rows, cross them, and outrun narrow ones.
+  auto oneColour = [](gifenc::Picture& p) { std::ranges::fill(p.pixels, 1); };
+  auto oneColourInterlaced = [](gifenc::Picture& p) { std::ranges::fill(p.pixels, 1), p.interlaced = true; };
   gifenc::Picture noise = Pattern(320, 200, 256, 7);
   for (size_t i = 0; i < noise.pixels.size(); ++i)
     noise.pixels[i] = static_cast<uint8_t>((i * i * 2654435761u) >> 13);
@@ -103,7 +106,10 @@ std::vector<Case> Cases() {
       Ours("Wider400x100", Pattern(400, 100, 64)),
       Ours("Taller320x240", Pattern(320, 240, 32)),
       Ours("Taller90x240", Pattern(90, 240, 16)),
-      Ours("OneColourTaller", Pattern(320, 230, 2), [](auto& p) { std::ranges::fill(p.pixels, 1); }),
+      Ours("OneColourTaller", Pattern(320, 230, 2), oneColour),
+      Ours("OneColourNarrow20x50", Pattern(20, 50, 2), oneColour),
+      Ours("OneColour64x40At256And170", Pattern(64, 40, 4),
+           [](auto& p) { std::ranges::fill(p.pixels, 1), p.left = 256, p.top = 170; }),
       Ours("LargerEverywhere", Pattern(350, 230, 256),
            [](auto& p) { p.left = -13, p.top = -9, p.background = 3; }),
       Ours("AboveAndLeft", Pattern(60, 40, 16), [](auto& p) { p.left = -10, p.top = -5; }),
@@ -125,6 +131,10 @@ std::vector<Case> Cases() {
            [](auto& p) { p.interlaced = true, p.left = 300, p.top = 1, p.background = 3; }),
       Ours("InterlacedFiveRowsAtTheBottom", Pattern(9, 5, 8),
            [](auto& p) { p.interlaced = true, p.top = 195, p.background = 3; }),
+      Ours("OneColourInterlacedFullScreen", Pattern(320, 200, 4), oneColourInterlaced),
+      Ours("OneColourInterlacedNarrow9x40", Pattern(9, 40, 2), oneColourInterlaced),
+      Ours("OneColourInterlaced37x23At290And170", Pattern(37, 23, 4),
+           [](auto& p) { std::ranges::fill(p.pixels, 1), p.interlaced = true, p.left = 290, p.top = 170; }),
       // Every minimum code size.
       Ours("CodeSize2Of57x31", Pattern(57, 31, 4)),
       Ours("CodeSize2Of33x17", Pattern(33, 17, 4)),
@@ -140,6 +150,9 @@ std::vector<Case> Cases() {
       Ours("SubBlocksOf1In40x30", Pattern(40, 30, 16), [](auto& p) { p.subBlockSize = 1; }),
       Ours("SubBlocksOf1In50x40", Pattern(50, 40, 32), [](auto& p) { p.subBlockSize = 1; }),
       Ours("SubBlocksOf7", Pattern(40, 30, 16), [](auto& p) { p.subBlockSize = 7; }),
+      Ours("SubBlocksOf8", Pattern(40, 30, 16), [](auto& p) { p.subBlockSize = 8; }),
+      Ours("SubBlocksOf9", Pattern(40, 30, 16), [](auto& p) { p.subBlockSize = 9; }),
+      Ours("SubBlocksOf2WithTwelveBitCodes", noise, [](auto& p) { p.subBlockSize = 2; }),
       Ours("SubBlocksOf254In320x200", Pattern(320, 200, 256), [](auto& p) { p.subBlockSize = 254; }),
       Ours("SubBlocksOf254In50x40", Pattern(50, 40, 32), [](auto& p) { p.subBlockSize = 254; }),
       Ours("ClearCodesIn320x200", Pattern(320, 200, 256),
