@@ -3,7 +3,7 @@
 // card's sound through Web Audio and takes the keys, paced by display frames.
 (() => {
   const kMaxFileBytes = 64 * 1024 * 1024;
-  const kAudioLatency = 0.05;  // s from a sample's show time to its sound, for the card to catch up
+  const kAudioLatency = 0.06;  // s from a sample's show time to its scheduling, for the card to catch up
   const kShowFiles = { picture: 'kr-z12.gif', sound: 'rumble.wav' };
   const kKeyNames = {
     Escape: 'Esc', Enter: 'Enter', ' ': 'Space', Tab: 'Tab', Backspace: 'Backspace',
@@ -35,6 +35,7 @@
   let audioNoticed = false;
   let keys = [];
   let wallAtShowZero = 0;
+  let audioAtShowZero = null;  // the audio context's time at show time 0, fixed at the first sound
 
   function notice(text) { $('notice').textContent = text; }
 
@@ -117,7 +118,9 @@
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
-    const when = audio.currentTime + (wallAtShowZero - performance.now()) / 1000 + start + kAudioLatency;
+    // One mapping for the whole run, so that each run of samples starts where the one before ends.
+    if (audioAtShowZero === null) audioAtShowZero = audio.currentTime - (performance.now() - wallAtShowZero) / 1000;
+    const when = audioAtShowZero + start + kAudioLatency;
     const late = audio.currentTime - when;
     if (late >= buffer.duration) return;
     if (late > 0) source.start(audio.currentTime, late);
@@ -126,7 +129,10 @@
 
   // The object the module's web host calls.
   const pageHost = {
-    started(wall) { wallAtShowZero = wall; },
+    started(wall) {
+      wallAtShowZero = wall;
+      audioAtShowZero = null;
+    },
     nextFrame() { return new Promise((resolve) => requestAnimationFrame(resolve)); },
     present(rgba, width, height) {
       if (native.width !== width || native.height !== height) {

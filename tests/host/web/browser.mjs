@@ -68,8 +68,8 @@ export class Browser {
     return new Promise((done, fail) => this.pending.set(id, { method, done, fail }));
   }
 
-  // A new tab at `url`; resolves to a Page.
-  async open(url) {
+  // A new window at `url`, with `beforeLoad` run in it before the page's own scripts; resolves to a Page.
+  async open(url, { beforeLoad } = {}) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId, targetId);
@@ -78,6 +78,7 @@ export class Browser {
     });
     await page.send('Page.enable');
     await page.send('Runtime.enable');
+    if (beforeLoad) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
     await page.send('Page.navigate', { url });
     return page;
   }

@@ -14,13 +14,14 @@ import { decodePng } from './png.mjs';
 const kPage = process.env.VORL_PAGE;
 const kBinary = process.env.VORL_BINARY;
 const kData = new URL('../../../data/', import.meta.url).pathname;
+const kAudioLatency = 0.06;  // the page's, from a sample's show time to its scheduling
 
 let server, browser, work;
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'vorl-page-test-'));
   server = await servePage(kPage);
-  browser = new Browser({ width: 960, height: 720 });
+  browser = new Browser({ width: 960, height: 720, extraFlags: ['--autoplay-policy=no-user-gesture-required'] });
 });
 
 after(async () => {
@@ -191,6 +192,50 @@ describe('the page', { concurrency: true }, () => {
     await drop(page, [{ name: 'mine.wav', bytes: sound }]);
     await page.waitFor("vorlShow.events.some((e) => e.event === 'block') && vorlShow.events.at(-1).event !== 'block'", 20000, 'the sound');
     assert.deepEqual(blocks(await page.evaluate('vorlShow.events')), native);
+  });
+
+  test("the card's sound is scheduled at its show time, unbroken, with the card's samples", async () => {
+    const recording = join(work, 'a.wav'), trace = join(work, 'p.txt');
+    nativeRun(kData, ['--record-audio', recording, '--trace-ports', trace]);
+    const played = readFileSync(recording).subarray(44);
+    // The first block starts with the DSP's single-cycle command; middle-level samples are silence.
+    const blockCommand = readFileSync(trace, 'utf8').split('\n').find((line) => / out 022C 14$/.test(line));
+    const audible = played.findIndex((v) => v !== 0x80);
+
+    // Every buffer the page starts, with its show time by the page's own clock.
+    const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, {
+      beforeLoad: `window.scheduled = [];
+        const start = AudioBufferSourceNode.prototype.start;
+        AudioBufferSourceNode.prototype.start = function (when = 0, offset = 0) {
+          const ahead = when - this.context.currentTime;
+          scheduled.push({ at: vorlShow.showTime() + ahead - ${kAudioLatency}, when, offset, duration: this.buffer.duration,
+                           rate: this.buffer.sampleRate, channels: this.buffer.numberOfChannels,
+                           samples: Array.from(this.buffer.getChannelData(0), (v) => Math.round(v * 128 + 128)) });
+          return start.call(this, when, offset);
+        };`,
+    });
+    await page.waitFor(`vorlShow.showTime() > ${Number(blockCommand.split(' ')[0]) + 1.5}`, 20000, 'the sound');
+    const buffers = await page.evaluate('scheduled');
+    assert.ok(buffers.length > 10 && buffers.every((b) => b.offset === 0 && b.channels === 1), 'runs scheduled in time');
+    const expectedAt = Number(blockCommand.split(' ')[0]) + (audible + 1) / buffers[0].rate;
+    const firstAt = buffers[0].at + buffers[0].samples.findIndex((v) => v !== 0x80) / buffers[0].rate;
+    assert.ok(Math.abs(firstAt - expectedAt) < 0.03, `the first sound at ${firstAt}, the card's at ${expectedAt}`);
+    for (let i = 1; i < buffers.length; ++i) {
+      const gap = buffers[i].when - (buffers[i - 1].when + buffers[i - 1].duration);
+      assert.ok(Math.abs(gap) < 1e-4, `buffer ${i} follows on (${gap} s apart)`);
+    }
+    const heard = buffers.flatMap((b) => b.samples);
+    const from = heard.findIndex((v) => v !== 0x80);
+    assert.deepEqual(Buffer.from(heard.slice(from, from + 7000 - audible)), played.subarray(audible, 7000));
+  });
+
+  test('without Web Audio the show goes on silent, with one notice', async () => {
+    const page = await browser.open(`${server.url}?autoplay`, {
+      beforeLoad: 'delete window.AudioContext; delete window.webkitAudioContext;',
+    });
+    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
+    assert.equal(await page.evaluate("document.getElementById('notice').textContent"),
+                 'No Web Audio here: the show goes on without sound.');
   });
 
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
