@@ -35,32 +35,49 @@ bool SetFullscreen(SDL_Window* window, bool on) {
   return true;
 }
 
-RowSpan Union(RowSpan a, RowSpan b) {
-  if (a.first >= a.end) return b;
-  if (b.first >= b.end) return a;
-  return {std::min(a.first, b.first), std::max(a.end, b.end)};
-}
-
 }  // namespace
 
 Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   Size size = InitialWindowSize(scale, UsableDesktop());
-  // Hidden until the renderer is made, which may have to make the window anew.
+  // Hidden until the canvas is made: a renderer may have to make the window anew.
   window_.reset(SDL_CreateWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot", SDL_WINDOWPOS_CENTERED,
                                  SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window_) FailWith("cannot open a window");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) FailWith("cannot draw in the window");
-  SDL_RendererInfo info{};
-  vsync_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  canvas_ = MakeCanvas();
   SDL_ShowWindow(window_.get());
   if (fullscreen) ToggleFullscreen();
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
+  if (auto output = canvas_->Output()) FitCanvas(*output, PictureRect(*output));
+  canvas_->Present(true);
   firstPresent_ = lastPresent_ = std::chrono::steady_clock::now();
+}
+
+// Where every renderer draws on the CPU, a renderer only adds copies: the
+// picture goes straight into the window's own pixels, and only its changed
+// rows go to the screen.
+std::unique_ptr<WindowCanvas> Presenter::MakeCanvas() {
+  // The window's pixels as plain memory rather than another renderer's texture,
+  // unless the environment says otherwise.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  RendererHandle renderer;
+  if (HasGraphicsDevice()) {
+    renderer.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer) FailWith("cannot draw in the window");
+    if (!DrawsOnTheCpu(renderer.get())) return std::make_unique<TextureCanvas>(std::move(renderer));
+    renderer.reset();
+  }
+  auto surface = std::make_unique<SurfaceCanvas>(window_.get());
+  if (auto output = surface->Output(); output && surface->Fit(*output, PictureRect(*output))) return surface;
+  return DrawThroughARenderer();
+}
+
+std::unique_ptr<WindowCanvas> Presenter::DrawThroughARenderer() {
+  std::cerr << "vorl-intro: cannot draw straight into the window (" << SDL_GetError()
+            << "), drawing through a renderer\n";
+  RendererHandle renderer(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer) FailWith("cannot draw in the window");
+  return std::make_unique<TextureCanvas>(std::move(renderer));
 }
 
 void Presenter::ToggleFullscreen() {
@@ -100,7 +117,7 @@ void Presenter::Show(const machine::Frame& frame, RowSpan changed) {
   }
   Pack(frame, changed);
   pending_ = Union(pending_, changed);
-  Redraw();
+  Refresh(false);
 }
 
 void Presenter::Pack(const machine::Frame& frame, RowSpan rows) {
@@ -111,47 +128,43 @@ void Presenter::Pack(const machine::Frame& frame, RowSpan rows) {
     native_[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
 }
 
-void Presenter::Redraw() {
-  auto picture = PictureInWindow();
-  if (!picture || native_.empty()) return;
-  Fit({picture->width, picture->height});
-  RowSpan reach = scaler_.Reach(pending_);
-  SDL_Rect band{0, reach.first, picture->width, reach.end - reach.first};
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (band.h > 0 && SDL_LockTexture(texture_.get(), &band, &pixels, &pitch) == 0) {
-    scaler_.Scale(native_, pending_, static_cast<uint32_t*>(pixels),
-                  static_cast<size_t>(pitch) / sizeof(uint32_t));
-    SDL_UnlockTexture(texture_.get());
-  }
-  pending_ = {0, 0};
-  Draw(*picture);
-}
-
-std::optional<Rect> Presenter::PictureInWindow() const {
+void Presenter::Refresh(bool whole) {
   // Nothing is drawn where nobody sees it; the rows wait for the window to come back.
-  if (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return std::nullopt;
-  int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return std::nullopt;
-  Rect picture = PictureRect({width, height});
-  if (picture.width <= 0 || picture.height <= 0) return std::nullopt;
-  return picture;
+  if (native_.empty() || SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))
+    return;
+  auto output = canvas_->Output();
+  if (!output) return;
+  Rect picture = PictureRect(*output);
+  if (picture.width <= 0 || picture.height <= 0) return;
+  if (*output != output_ || scaler_.Native() != nativeSize_) {
+    FitCanvas(*output, picture);
+    scaler_.Resize(nativeSize_, {picture.width, picture.height});
+    pending_ = {0, nativeSize_.height};
+    whole = true;
+  }
+  RowSpan reach = scaler_.Reach(pending_);
+  if (reach.first < reach.end)
+    canvas_->Paint(reach,
+                   [&](uint32_t* first, size_t pitch) { scaler_.Scale(native_, pending_, first, pitch); });
+  pending_ = {0, 0};
+  held_ = TooSoonForTheDisplay();
+  if (held_) return;
+  canvas_->Present(whole);
+  lastPresent_ = std::chrono::steady_clock::now();
 }
 
-void Presenter::Fit(Size picture) {
-  if (scaler_.Picture() == picture && scaler_.Native() == nativeSize_) return;
-  scaler_.Resize(nativeSize_, picture);
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   picture.width, picture.height));
-  if (!texture_) FailWith("cannot make the picture's texture");
-  pending_ = {0, nativeSize_.height};
+void Presenter::FitCanvas(Size output, const Rect& picture) {
+  output_ = output;
+  if (canvas_->Fit(output, picture)) return;
+  canvas_ = DrawThroughARenderer();
+  if (!canvas_->Fit(output, picture)) FailWith("cannot make the picture's texture");
 }
 
 // With vsync a present waits for the display's next refresh: at most one goes
 // to each refresh period, a frame asked for sooner is held back to the next one
 // rather than stall the machine.
 bool Presenter::TooSoonForTheDisplay() const {
-  if (!vsync_) return false;
+  if (!canvas_->Vsync()) return false;
   SDL_DisplayMode mode{};
   int hz =
       SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_.get()), &mode) == 0 ? mode.refresh_rate : 0;
@@ -159,18 +172,6 @@ bool Presenter::TooSoonForTheDisplay() const {
       std::chrono::steady_clock::duration(std::chrono::seconds(1)) / (hz > 0 ? hz : kAssumedRefreshHz);
   auto now = std::chrono::steady_clock::now();
   return (now - firstPresent_) / period == (lastPresent_ - firstPresent_) / period;
-}
-
-void Presenter::Draw(const Rect& picture) {
-  held_ = TooSoonForTheDisplay();
-  if (held_) return;
-  SDL_Rect where{picture.x, picture.y, picture.width, picture.height};
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-  if (picture.width < width || picture.height < height) SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &where);
-  SDL_RenderPresent(renderer_.get());
-  lastPresent_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace host

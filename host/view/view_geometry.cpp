@@ -15,6 +15,12 @@ Size Fit43(Size bounds) {
 
 }  // namespace
 
+RowSpan Union(RowSpan a, RowSpan b) {
+  if (a.first >= a.end) return b;
+  if (b.first >= b.end) return a;
+  return {std::min(a.first, b.first), std::max(a.end, b.end)};
+}
+
 Rect PictureRect(Size output) {
   Size fit = Fit43(output);
   return {(output.width - fit.width) / 2, (output.height - fit.height) / 2, fit.width, fit.height};

@@ -20,6 +20,9 @@ struct RowSpan {
   bool operator==(const RowSpan&) const = default;
 };
 
+// The rows of both, and those between; an empty span adds nothing.
+RowSpan Union(RowSpan a, RowSpan b);
+
 // Where the picture goes in a window's output: the largest 4:3 rectangle that
 // fits, centred, black around it.
 Rect PictureRect(Size output);

@@ -2,6 +2,8 @@
 // the window and signals end it, and how it runs without a display.
 #include "tests/host/window_test.h"
 
+#include "host/view/sharp_scaler.h"
+
 namespace {
 
 using namespace window_test;
@@ -120,12 +122,29 @@ TEST_F(ShowInAWindow, OpensAt43OnTheLogo) {
   EXPECT_EQ(differing, 0) << "of " << compared << " points inside the logo's areas of one colour";
 }
 
+// The picture as a whole redraw scales it into a window of this size.
+Image SharplyScaled(const Image& native, int width, int height) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(native.width) * native.height);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] =
+        uint32_t{native.rgb[i * 3]} << 16 | uint32_t{native.rgb[i * 3 + 1]} << 8 | native.rgb[i * 3 + 2];
+  host::SharpScaler scaler;
+  scaler.Resize({native.width, native.height}, {width, height});
+  std::vector<uint32_t> scaled(static_cast<size_t>(width) * height);
+  scaler.Scale(pixels, {0, native.height}, scaled.data(), static_cast<size_t>(width));
+  Image image{width, height, {}};
+  for (uint32_t pixel : scaled)
+    image.rgb.insert(image.rgb.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                                       static_cast<uint8_t>(pixel)});
+  return image;
+}
+
 TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAndEndsOnAKey) {
   StartDisplay();
   fs::create_directory(dir / "shots");
   std::ofstream(dir / "shots/vorl-intro-1.png") << "kept";
   fs::create_symlink(dir / "victim", dir / "shots/vorl-intro-2.png");
-  Window window = StartShow({"--scale", "2", "--capture-dir", "shots"});
+  Window window = StartShow({"--scale", "3", "--capture-dir", "shots"});
   auto headless = Headless();
   ASSERT_GE(headless.size(), 2u);
   // Every event before the end has happened: the show waits for its final key.
@@ -138,8 +157,15 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   std::this_thread::sleep_for(200ms);
 
   Image shown = CaptureWindow(window);
-  ASSERT_EQ(shown.width, 640);
-  EXPECT_TRUE(shown.IsScaledFrom(credits)) << "640 x 480 in a 640 x 480 window is shown one to one";
+  ASSERT_EQ(shown.width, 960);
+  EXPECT_TRUE(shown.rgb == SharplyScaled(credits, 960, 720).rgb)
+      << "typed in bands of changed rows, the credits look as a whole redraw draws them";
+
+  ASSERT_TRUE(display->Run("xdotool windowsize " + std::to_string(window) + " 640 480"));
+  ASSERT_TRUE(display->WaitForSize(window, 640, 480));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(CaptureWindow(window).IsScaledFrom(credits))
+      << "640 x 480 in a 640 x 480 window is shown one to one";
 
   ASSERT_TRUE(display->Run("xdotool windowmove --sync " + std::to_string(window) + " 0 0 windowsize " +
                            std::to_string(window) + " 1280 960"));
