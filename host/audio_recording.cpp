@@ -1,19 +1,20 @@
 #include "host/audio_recording.h"
 
 #include <cmath>
-#include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace host {
 
-AudioRecording::AudioRecording(const std::filesystem::path& file)
-    : file_(std::fopen(file.c_str(), "wb"), std::fclose) {
-  if (!file_) throw std::runtime_error("cannot write '" + file.string() + "'");
+AudioRecording::AudioRecording(const std::filesystem::path& file) : file_("--record-audio", file) {
   WriteHeader();
 }
 
-AudioRecording::~AudioRecording() {
-  std::fseek(file_.get(), 0, SEEK_SET);
+void AudioRecording::Finish() {
+  if (std::exchange(finished_, true)) return;
+  file_.Rewind();
   WriteHeader();
+  file_.Close();
 }
 
 void AudioRecording::Format(const machine::AudioFormat& format) {
@@ -21,7 +22,7 @@ void AudioRecording::Format(const machine::AudioFormat& format) {
 }
 
 void AudioRecording::Samples(std::span<const uint8_t> samples, machine::Nanos) {
-  std::fwrite(samples.data(), 1, samples.size(), file_.get());
+  file_.Write({reinterpret_cast<const char*>(samples.data()), samples.size()});
   bytes_ += samples.size();
 }
 
@@ -29,17 +30,18 @@ void AudioRecording::WriteHeader() {
   auto rate = static_cast<uint32_t>(std::lround(format_.frameRate));
   auto channels = static_cast<uint16_t>(format_.channels);
   auto size = static_cast<uint32_t>(bytes_);
-  auto put16 = [this](uint32_t value) {
-    std::fputc(static_cast<int>(value & 0xFF), file_.get());
-    std::fputc(static_cast<int>(value >> 8 & 0xFF), file_.get());
+  std::string header;
+  auto put16 = [&header](uint32_t value) {
+    header += static_cast<char>(value & 0xFF);
+    header += static_cast<char>(value >> 8 & 0xFF);
   };
   auto put32 = [&put16](uint32_t value) {
     put16(value & 0xFFFF);
     put16(value >> 16);
   };
-  std::fputs("RIFF", file_.get());
+  header += "RIFF";
   put32(36 + size);
-  std::fputs("WAVEfmt ", file_.get());
+  header += "WAVEfmt ";
   put32(16);
   put16(1);  // PCM
   put16(channels);
@@ -47,8 +49,9 @@ void AudioRecording::WriteHeader() {
   put32(rate * channels);
   put16(channels);
   put16(8);
-  std::fputs("data", file_.get());
+  header += "data";
   put32(size);
+  file_.Write(header);
 }
 
 }  // namespace host

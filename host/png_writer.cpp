@@ -2,21 +2,27 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+
+#include "host/output_file.h"
 
 namespace host {
+namespace {
 
-bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
-  return out && WritePng(frame, out.get());
+// libpng's own reports would print a line of their own: the caller says what failed.
+[[noreturn]] void FailPng(png_structp png, png_const_charp) {
+  *static_cast<int*>(png_get_error_ptr(png)) = errno;
+  png_longjmp(png, 1);
 }
+void IgnoreWarning(png_structp, png_const_charp) {}
 
-bool WritePng(const machine::Frame& frame, std::FILE* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool Encode(const machine::Frame& frame, std::FILE* out, int& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, FailPng, IgnoreWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
+    error = ENOMEM;
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
@@ -40,7 +46,36 @@ bool WritePng(const machine::Frame& frame, std::FILE* out) {
   for (int y = 0; y < frame.height; ++y) png_write_row(png, pixels + y * stride);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(out) == 0;
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(const machine::Frame& frame, std::FILE* out) {
+  int error = 0;
+  bool written = Encode(frame, out, error) && std::fflush(out) == 0;
+  if (!written && error != 0) errno = error;
+  return written;
+}
+
+bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  PartialFile partial(out, file);
+  int error = 0;  // the system's reason for the first failure
+  bool written = Encode(frame, out, error);
+  if (written && std::fflush(out) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  partial.Remove();
+  errno = error != 0 ? error : EIO;
+  return false;
 }
 
 }  // namespace host

@@ -1,11 +1,14 @@
 #include "host/show_session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 
 #include "host/audio_recording.h"
 #include "host/data_folder.h"
+#include "host/output_file.h"
 #include "host/png_writer.h"
 #include "intro/intro.h"
 #include "platform/machine/display.h"
@@ -64,12 +67,6 @@ platform::DosSettings DosSettingsFor(const Options& options, const machine::Mach
   return dos;
 }
 
-std::FILE* OpenCapture(const std::filesystem::path& file, const char* mode = "w") {
-  std::FILE* out = std::fopen(file.c_str(), mode);
-  if (!out) throw std::runtime_error("cannot write '" + file.string() + "'");
-  return out;
-}
-
 }  // namespace
 
 ShowSession::ShowSession(const Options& options, HostKind host)
@@ -86,31 +83,53 @@ ShowSession::ShowSession(const Options& options, HostKind host)
       std::cerr << "vorl-intro: no " << name << " in the --dir folder " << folder
                 << ": an empty one is made\n";
   });
+  ForgetOutputFailures();
   if (options.recordAudio) {
     audioRecording_ = std::make_unique<AudioRecording>(*options.recordAudio);
     if (pc_->soundCard) pc_->soundCard->AddSink(*audioRecording_);
   }
   if (options.timeline) {
-    timelineFile_.reset(OpenCapture(*options.timeline));
+    timelineFile_ = std::make_unique<OutputFile>("--timeline", *options.timeline);
     timeline::SetSink([file = timelineFile_.get()](const std::string& line) {
-      std::fprintf(file, "%s\n", line.c_str());
-      std::fflush(file);
+      file->Write(line + "\n");
+      file->Flush();
     });
   }
   if (options.tracePorts) {
-    traceFile_.reset(OpenCapture(*options.tracePorts));
-    pc_->ports.SetTracer([file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port,
-                                                   uint8_t value) {
-      std::fprintf(file, "%.9f %s %04X %02X\n", machine::ToSeconds(when), isOut ? "out" : "in", port, value);
-    });
+    traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options.tracePorts);
+    pc_->ports.SetTracer(
+        [file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port, uint8_t value) {
+          char line[48];
+          int length = std::snprintf(line, sizeof line, "%.9f %s %04X %02X\n", machine::ToSeconds(when),
+                                     isOut ? "out" : "in", port, value);
+          file->Write({line, static_cast<size_t>(length)});
+        });
   }
   ScheduleKeys();
   ScheduleScreenshots();
 }
 
 ShowSession::~ShowSession() {
+  FinishOutputs();
   timeline::SetSink(nullptr);
-  if (audioRecording_ && pc_->soundCard) pc_->soundCard->RemoveSink(*audioRecording_);
+}
+
+// Every output as far as the show got: the timeline with its end record, the
+// recording's header holding the bytes played so far.
+void ShowSession::FinishOutputs() {
+  if (timelineFile_) {
+    timeline::SetSink(nullptr);
+    timelineFile_.reset();
+  }
+  if (traceFile_) {
+    pc_->ports.SetTracer(nullptr);
+    traceFile_.reset();
+  }
+  if (audioRecording_) {
+    if (pc_->soundCard) pc_->soundCard->RemoveSink(*audioRecording_);
+    audioRecording_->Finish();
+    audioRecording_.reset();
+  }
 }
 
 void ShowSession::ScheduleKeys() {
@@ -136,7 +155,7 @@ void ShowSession::ScheduleScreenshots() {
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
-  if (!WritePng(frame, file)) std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "'\n";
+  if (!WritePng(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
 }
 
 ProgramEnded ShowSession::Run() {
@@ -146,13 +165,16 @@ ProgramEnded ShowSession::Run() {
     // Screenshots asked for after the end show the display as the end left it.
     for (const TimedScreenshot& shot : options_.screenshots)
       if (shot.at > pc_->clock.Now()) TakeScreenshot(shot.file);
+    FinishOutputs();
     return end;
   }
 }
 
 int ReportEnd(const ProgramEnded& end) {
   if (!end.message.empty()) std::cerr << "vorl-intro: " << end.message << "\n";
-  return end.HostStatus();
+  int status = end.HostStatus();
+  // Why the show stopped comes first; a show that ended well still reports a lost output.
+  return status == 0 && AnyOutputFailed() ? kOutputFailed : status;
 }
 
 }  // namespace host

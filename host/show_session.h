@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdio>
 #include <memory>
 
+#include "host/audio_recording.h"
 #include "host/command_line.h"
-#include "platform/machine/audio_sink.h"
+#include "host/output_file.h"
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 
@@ -29,17 +29,19 @@ class ShowSession {
   void ScheduleScreenshots();
   void ScheduleKeys();
   void TakeScreenshot(const std::filesystem::path& file);
+  void FinishOutputs();
 
   const Options& options_;
   HostKind host_;
   std::unique_ptr<machine::Machine> pc_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> timelineFile_{nullptr, std::fclose};
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
-  std::unique_ptr<machine::AudioSink> audioRecording_;
+  std::unique_ptr<OutputFile> timelineFile_;
+  std::unique_ptr<OutputFile> traceFile_;
+  std::unique_ptr<AudioRecording> audioRecording_;
   size_t keysPressed_ = 0;
 };
 
-// Prints how the program ended where a user sees it, and gives the exit status.
+// Prints how the program ended where a user sees it, and gives the exit status:
+// kOutputFailed for a show that ended well but lost an output.
 int ReportEnd(const ProgramEnded& end);
 
 }  // namespace host

@@ -1,9 +1,10 @@
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/png_writer.h"
 
 // The web build has no compression library: its PNGs keep the rows in stored
@@ -96,10 +97,20 @@ bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
   if (indexed) png.Chunk("PLTE", {frame.palette.begin(), frame.palette.end()});
   png.Chunk("IDAT", StoredZlib(raw));
   png.Chunk("IEND", {});
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"), std::fclose);
+  std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return false;
+  PartialFile partial(out, file);
   const auto& bytes = png.Bytes();
-  return std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size() && std::fflush(out.get()) == 0;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
+  int error = errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  partial.Remove();
+  errno = error;
+  return false;
 }
 
 }  // namespace host

@@ -155,6 +155,47 @@ TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+// A full disk: every write and the close are checked, the show runs on, and the
+// status says that an output was lost.
+TEST_F(HeadlessRun, AnOutputThatCannotBeWrittenIsOneLineAndStatus74) {
+  for (const char* name : {"full.wav", "full.png", "full"}) fs::create_symlink("/dev/full", dir / name);
+  struct Case {
+    std::string flag, value;
+    fs::path file;
+  };
+  const Case cases[] = {
+      {"--timeline", (dir / "full").string(), dir / "full"},
+      {"--trace-ports", (dir / "full").string(), dir / "full"},
+      {"--record-audio", (dir / "full.wav").string(), dir / "full.wav"},
+      {"--screenshot", "12=" + (dir / "full.png").string(), dir / "full.png"},
+  };
+  for (const auto& c : cases) {
+    fs::path good = dir / (c.flag == "--timeline" ? "good.txt" : "good.jsonl");
+    std::string other = c.flag == "--timeline" ? "--trace-ports " : "--timeline ";
+    RunResult run = Start(c.flag + " " + c.value + " " + other + good.string());
+    EXPECT_EQ(run.status, 74) << c.flag;
+    EXPECT_EQ(run.err, "vorl-intro: " + c.flag + " '" + c.file.string() + "': No space left on device\n");
+    std::string written = Slurp(good);
+    EXPECT_NE(written.find(c.flag == "--timeline" ? " out 0020 20" : "\"reason\":\"normal\""),
+              std::string::npos)
+        << c.flag << ": the other output is finished";
+  }
+}
+
+TEST_F(HeadlessRun, AScreenshotCutShortByTheFileSizeLimitIsRemoved) {
+  std::string shots = "--screenshot 2.5=" + (dir / "small.png").string() +
+                      " --screenshot 12=" + (dir / "picture.png").string();
+  // Past the limit a write fails rather than the process being stopped by the signal.
+  std::string command = "trap '' XFSZ; ulimit -f 20; exec " + std::string(VORL_BINARY) +
+                        " --headless --dir " + (dir / "dos").string() + " " + shots + " 2>" +
+                        (dir / "err").string();
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 74);
+  EXPECT_EQ(Slurp(dir / "err"),
+            "vorl-intro: --screenshot '" + (dir / "picture.png").string() + "': File too large\n");
+  EXPECT_FALSE(fs::exists(dir / "picture.png"));
+  EXPECT_EQ(ReadPng(dir / "small.png").width, 320);
+}
+
 // The dynamic loader's own log names every library it loads.
 TEST_F(HeadlessRun, RunsWithoutAWindowNeverLoadTheWindowsLibraries) {
   for (std::string args :
