@@ -25,7 +25,8 @@
     times: { ready: null, start: null, firstPicture: null },
   });
 
-  const native = document.createElement('canvas');  // the picture at its native size
+  const native = document.createElement('canvas');  // the picture at its native size, none yet
+  native.width = native.height = 0;
   const whole = document.createElement('canvas');   // scaled by whole factors
   let wasm = null;  // compiled once, instantiated for each run
   let nextRun = null;

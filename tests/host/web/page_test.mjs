@@ -3,7 +3,7 @@
 //   node --test page_test.mjs   with VORL_PAGE (the served folder) and VORL_BINARY (the native program)
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -38,12 +38,13 @@ function nativeRun(dir, args = []) {
   return { status: run.status, stderr: run.stderr, events };
 }
 
-function pressEnter(page) {
-  const key = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' };
-  return page
-    .send('Input.dispatchKeyEvent', { type: 'keyDown', ...key })
-    .then(() => page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }));
+async function press(page, key) {
+  await page.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
 }
+const kEnter = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' };
+const kF12 = { key: 'F12', code: 'F12', windowsVirtualKeyCode: 123 };
+const kAltEnter = { ...kEnter, modifiers: 1 };
 
 // The tests take real time, the longest the whole show: they run side by side in tabs of their own.
 describe('the page', { concurrency: true }, () => {
@@ -77,7 +78,7 @@ describe('the page', { concurrency: true }, () => {
     await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 20000, 'the credits');
     const deadline = Date.now() + 10000;
     while ((await page.evaluate('vorlShow.state')) !== 'ended' && Date.now() < deadline) {
-      await pressEnter(page);
+      await press(page, kEnter);
       await new Promise((done) => setTimeout(done, 300));
     }
     assert.deepEqual(await page.evaluate('[vorlShow.state, vorlShow.status, vorlShow.events.at(-1)]'), [
@@ -236,6 +237,31 @@ describe('the page', { concurrency: true }, () => {
     await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
     assert.equal(await page.evaluate("document.getElementById('notice').textContent"),
                  'No Web Audio here: the show goes on without sound.');
+  });
+
+  test('F12 saves the picture at its native size, Alt+Enter goes fullscreen', async () => {
+    const shot = join(work, 'logo.png');
+    execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `0.5=${shot}`]);
+    const downloads = mkdtempSync(join(work, 'downloads-'));
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+    const saved = new Promise((done) =>
+      browser.listeners.push((m) => m.method === 'Browser.downloadProgress' && m.params.state === 'completed' && done()));
+
+    const page = await browser.open(`${server.url}?autoplay&clock=12:00:00.00`);
+    await page.waitFor("vorlShow.state === 'running' && vorlShow.showTime() > 0.5", 10000, 'the logo');
+    await press(page, kF12);
+    await saved;
+    const [file] = readdirSync(downloads);
+    assert.match(file, /^vorl-intro-.*\.png$/);
+    const got = decodePng(readFileSync(join(downloads, file)));
+    const expected = decodePng(readFileSync(shot));
+    assert.deepEqual([got.width, got.height], [expected.width, expected.height]);
+    assert.ok(got.rgb.equals(expected.rgb), 'the saved picture is the native screenshot');
+
+    await press(page, kAltEnter);
+    await page.waitFor('document.fullscreenElement !== null', 5000, 'fullscreen');
+    await press(page, kAltEnter);
+    await page.waitFor('document.fullscreenElement === null', 5000, 'the window again');
   });
 
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
