@@ -1,7 +1,6 @@
 #include "intro/waits.h"
 
 #include "platform/clock.h"
-#include "platform/system.h"
 #include "platform/timeline.h"
 
 namespace {
@@ -23,11 +22,11 @@ void WaitOnClock(Start start, long double seconds) {
 
 template <typename Seconds>
 void TimedWait(Seconds seconds) {
-  machine::Nanos begin = platform::Pc().clock.Now();
+  machine::Nanos begin = timeline::ShowTime();
   WaitOnClock(static_cast<Seconds>(ReadClock()), seconds);
   timeline::Record("wait", begin,
                    {{"seconds", static_cast<double>(seconds)},
-                    {"elapsed", machine::ToSeconds(platform::Pc().clock.Now() - begin)}});
+                    {"elapsed", machine::ToSeconds(timeline::ShowTime() - begin)}});
 }
 
 }  // namespace

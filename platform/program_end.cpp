@@ -1,6 +1,5 @@
 #include "platform/program_end.h"
 
-#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/timeline.h"
@@ -22,8 +21,16 @@ std::string_view ProgramEnded::ReasonName() const {
   }
 }
 
+namespace {
+
+void (*gCloseAllFiles)() = nullptr;
+
+}  // namespace
+
+void SetFileCloser(void (*closeAllFiles)()) { gCloseAllFiles = closeAllFiles; }
+
 void EndProgram(EndReason reason, std::string message) {
-  CloseAllFiles();
+  if (gCloseAllFiles) gCloseAllFiles();
   platform::RestoreStartMode();
   ProgramEnded end{reason, std::move(message)};
   timeline::Record("end",

@@ -14,6 +14,10 @@ struct ProgramEnded {
   std::string_view ReasonName() const;
 };
 
+// What the program end closes first. Boot gives it the file service's: the files
+// report their own faults through the program end, which knows nothing of them.
+void SetFileCloser(void (*closeAllFiles)());
+
 // Closes every open file, puts back the display mode of the start, and leaves.
 [[noreturn]] void EndProgram(EndReason reason = EndReason::Normal, std::string message = {});
 

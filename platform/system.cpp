@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/files.h"
+#include "platform/program_end.h"
 
 namespace platform {
 namespace {
@@ -16,6 +17,7 @@ std::function<void(std::string_view)> gMissingFileListener;
 
 void Boot(machine::Machine& pc, DosSettings settings) {
   CloseAllFiles();
+  SetFileCloser(CloseAllFiles);
   gPc = &pc;
   gDos = std::move(settings);
   gKeyWaitListener = nullptr;

@@ -37,6 +37,7 @@ void AppendNumber(std::string& out, double value) {
 
 void SetSink(Sink sink) { gSink = std::move(sink); }
 bool Enabled() { return static_cast<bool>(gSink); }
+machine::Nanos ShowTime() { return platform::Pc().clock.Now(); }
 
 void Record(std::string_view event, machine::Nanos at, std::initializer_list<Field> fields) {
   if (!gSink) return;
@@ -65,7 +66,7 @@ void Record(std::string_view event, machine::Nanos at, std::initializer_list<Fie
 }
 
 void Record(std::string_view event, std::initializer_list<Field> fields) {
-  Record(event, platform::Pc().clock.Now(), fields);
+  Record(event, ShowTime(), fields);
 }
 
 }  // namespace timeline

@@ -20,6 +20,8 @@ struct Field {
 using Sink = std::function<void(const std::string& line)>;
 void SetSink(Sink sink);
 bool Enabled();
+// The show time that events are stamped with.
+machine::Nanos ShowTime();
 void Record(std::string_view event, machine::Nanos at, std::initializer_list<Field> fields = {});
 void Record(std::string_view event, std::initializer_list<Field> fields = {});
 

@@ -1,0 +1,2 @@
+#include "bottom/bottom.h"
+#include "top/top.h"

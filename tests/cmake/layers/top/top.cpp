@@ -1,0 +1,3 @@
+#include "top/top.h"
+#include "middle/middle.h"
+#include <vector>
