@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/gif/fixtures.h"
@@ -121,5 +123,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoSoundCard", {}, {}, "--no-sound-card"},
         Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"}),
     [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
+
+// The command line's answers: help, version and the one line for each bad argument.
+TEST(WebCommandLine, AnswersAsTheNativeOne) {
+  fs::path out = fs::temp_directory_path() / ("vorl-web-cli-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  auto answer = [&](const std::string& program, const std::string& args) {
+    int status = std::system(
+        (program + " " + args + " >" + (out / "out").string() + " 2>" + (out / "err").string()).c_str());
+    // Help names the program by the path it was started with.
+    std::string text = std::regex_replace(Slurp(out / "out"), std::regex("Usage: \\S+"), "Usage: vorl-intro");
+    return std::tuple{WEXITSTATUS(status), text, Slurp(out / "err")};
+  };
+  for (const char* args :
+       {"--help", "--version", "--speed 0x10", "--speed +2", "--speed ' 2'", "--speed -1", "--speed 1e400",
+        "--speed inf", "--speed nan", "--speed 2.5x", "--clock 25:00:00", "--key 1.5=Nope",
+        "--screenshot -1=a.png", "--sb-port 1FF", "--dir /nowhere", "--bogus"}) {
+    std::string withDir = std::string("--headless --dir data ") + args;
+    EXPECT_EQ(answer(std::string(VORL_NODE) + " " + VORL_WEB_CORE, withDir), answer(VORL_BINARY, withDir))
+        << args;
+  }
+  fs::remove_all(out);
+}
 
 }  // namespace
