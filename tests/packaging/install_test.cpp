@@ -104,7 +104,8 @@ TEST_F(Installed, IconsHaveTheirSizesAndTheDesktopEntryNamesThem) {
     png_image_free(&image);
   }
   fs::path entry = prefix / ("share/applications/" + kAppId + ".desktop");
-  EXPECT_EQ(Shell("desktop-file-validate " + entry.string()), 0);
+  EXPECT_EQ(Shell("desktop-file-validate " + entry.string()), 0)
+      << "desktop-file-validate (desktop-file-utils)";
   std::string text = Slurp(entry);
   EXPECT_NE(text.find("\nExec=vorl-intro\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nIcon=" + kAppId + "\n"), std::string::npos) << text;
