@@ -206,7 +206,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
     }
     frame->pts = start;
     durations_[start] = end - start;
-    ++picturesWritten_;
+    ++framesWritten_;
     Send(*video_, frame);
     return;
   }
@@ -220,8 +220,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
   Check(av_frame_make_writable(converted_.get()), "no memory for");
   sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
             converted_->linesize);
-  ++picturesWritten_;
-  for (; nextTick_ < end; ++nextTick_) {
+  for (; nextTick_ < end; ++nextTick_, ++framesWritten_) {
     converted_->pts = nextTick_;
     durations_[nextTick_] = 1;
     Send(*video_, converted_.get());

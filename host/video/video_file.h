@@ -65,7 +65,7 @@ class VideoFile {
   // still holding the last picture's pixels, `Pitch()` words a row.
   uint32_t* NextPicture(machine::Nanos at);
   size_t Pitch() const;
-  int64_t PicturesWritten() const { return picturesWritten_; }
+  int64_t FramesWritten() const { return framesWritten_; }
 
   // The sound track's samples, in the encoder's own sample format (planar
   // or not, as `SoundSampleFormat()` says), following those given before.
@@ -95,7 +95,7 @@ class VideoFile {
   std::optional<machine::Nanos> shownFrom_;
   int64_t nextTick_ = 0;                  // constant rate: the next frame's number
   std::map<int64_t, int64_t> durations_;  // by presentation time, until the packets come out
-  int64_t picturesWritten_ = 0;
+  int64_t framesWritten_ = 0;
   int64_t soundSamples_ = 0, soundEncoded_ = 0;
   bool headerWritten_ = false, finished_ = false;
 };

@@ -43,15 +43,15 @@ double VideoProgress::Speed() const {
 void VideoProgress::Draw() {
   double done = machine::ToSeconds(pc_.clock.Now());
   char bar[kBarWidth + 1] = {};
-  std::string total;
+  char total[32] = {};
   if (expected_) {
     double share = std::clamp(done / machine::ToSeconds(*expected_), 0.0, 1.0);
     int filled = static_cast<int>(share * kBarWidth);
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
-    total = " / " + std::to_string(machine::ToSeconds(*expected_)).substr(0, 5);
+    std::snprintf(total, sizeof total, " / %.1f", machine::ToSeconds(*expected_));
   }
   std::fprintf(stderr, "\r%s [%s] %.1f%s s, %lld frames, %.1fx real time  ", file_.filename().c_str(), bar,
-               done, total.c_str(), static_cast<long long>(video_.PicturesWritten()), Speed());
+               done, total, static_cast<long long>(video_.FramesWritten()), Speed());
   std::fflush(stderr);
 }
 
@@ -64,7 +64,7 @@ void VideoProgress::Done() {
   }
   std::fprintf(stderr, "vorl-intro: wrote '%s': %.2f s of show, %lld frames, %.1f times real time\n",
                file_.c_str(), machine::ToSeconds(pc_.clock.Now()),
-               static_cast<long long>(video_.PicturesWritten()), Speed());
+               static_cast<long long>(video_.FramesWritten()), Speed());
 }
 
 }  // namespace host

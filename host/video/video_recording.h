@@ -24,7 +24,7 @@ class VideoRecording {
 
   // The video ends at show time `end`, when the show ended.
   void Finish(machine::Nanos end);
-  int64_t PicturesWritten() const { return file_.PicturesWritten(); }
+  int64_t FramesWritten() const { return file_.FramesWritten(); }
 
  private:
   void OnFrame();
