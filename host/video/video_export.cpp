@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host/headless/headless_host.h"
+#include "host/output_file.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 
@@ -15,18 +16,14 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
-std::unique_ptr<VideoRecording> StartVideo(const Options& options, machine::Machine& pc) {
+VideoSettings SettingsFor(const Options& options) {
   VideoSettings settings;
   settings.file = *options.recordVideo;
   settings.form = *VideoFormFor(settings.file);
   settings.width = options.videoWidth;
   settings.height = options.videoHeight;
   settings.fps = options.videoFps;
-  if (auto missing = MissingEncoders(settings.form); !missing.empty())
-    throw VideoError(
-        "cannot write '" + settings.file.string() + "': this FFmpeg has no encoder " + Joined(missing),
-        kEncoderMissing);
-  return std::make_unique<VideoRecording>(pc, settings);
+  return settings;
 }
 
 machine::Nanos QuietShowLength(const Options& options) {
@@ -45,23 +42,27 @@ machine::Nanos QuietShowLength(const Options& options) {
 
 int RunShowRecording(const Options& options, ShowSession& session, const std::function<void()>& ended,
                      std::optional<machine::Nanos> expectedLength) {
-  if (!options.recordVideo) {
-    ProgramEnded end = session.Run();
-    if (ended) ended();
-    return ReportEnd(end);
+  std::unique_ptr<VideoRecording> video;
+  if (options.recordVideo) {
+    VideoSettings settings = SettingsFor(options);
+    if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
+      std::cerr << "vorl-intro: --record-video '" << settings.file.string()
+                << "': this FFmpeg has no encoder " << Joined(missing) << "\n";
+      return kEncoderMissing;
+    }
+    try {
+      video = std::make_unique<VideoRecording>(session.Pc(), settings);
+    } catch (const VideoError& error) {
+      ReportOutputFailure("--record-video", settings.file, error.what());
+      return kOutputFailed;
+    }
   }
-  try {
-    auto video = StartVideo(options, session.Pc());
-    VideoProgress progress(*options.recordVideo, session.Pc(), *video, expectedLength);
-    ProgramEnded end = session.Run();
-    if (ended) ended();
-    video->Finish(session.Pc().clock.Now());
-    progress.Done();
-    return ReportEnd(end);
-  } catch (const VideoError& error) {
-    std::cerr << "vorl-intro: " << error.what() << "\n";
-    return error.status;
-  }
+  std::optional<VideoProgress> progress;
+  if (video) progress.emplace(*options.recordVideo, session.Pc(), *video, expectedLength);
+  ProgramEnded end = session.Run();
+  if (ended) ended();
+  if (video && video->Finish(session.Pc().clock.Now())) progress->Done();
+  return ReportEnd(end);
 }
 
 int RunHeadlessRecording(const Options& options) {

@@ -8,9 +8,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 namespace host {
 namespace {
@@ -40,8 +45,33 @@ int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurr
 void FreeFrame(AVFrame* frame) { av_frame_free(&frame); }
 void FreePacket(AVPacket* packet) { av_packet_free(&packet); }
 void FreeFormat(AVFormatContext* format) {
-  if (format && format->pb) avio_closep(&format->pb);
+  if (format && format->pb) {
+    av_freep(&format->pb->buffer);
+    avio_context_free(&format->pb);
+  }
   avformat_free_context(format);
+}
+
+constexpr int kWriteBuffer = 1 << 16;
+
+// The container writes through our own file, so that a failed write is told
+// with the system's reason and the partial file can be removed safely.
+int WriteTo(void* file, uint8_t* bytes, int size) {
+  if (std::fwrite(bytes, 1, static_cast<size_t>(size), static_cast<std::FILE*>(file)) ==
+      static_cast<size_t>(size))
+    return size;
+  return AVERROR(errno);
+}
+
+int64_t SeekIn(void* opaque, int64_t offset, int whence) {
+  auto* file = static_cast<std::FILE*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat status {};
+    std::fflush(file);
+    return ::fstat(::fileno(file), &status) == 0 ? status.st_size : AVERROR(errno);
+  }
+  if (::fseeko(file, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+  return ::ftello(file);
 }
 
 }  // namespace
@@ -84,22 +114,28 @@ VideoFile::VideoFile(const VideoSettings& settings)
   format_->flags |= AVFMT_FLAG_BITEXACT;
   OpenVideo();
   OpenSound();
-  Check(avio_open(&format_->pb, settings.file.c_str(), AVIO_FLAG_WRITE), "cannot open");
+  out_ = std::fopen(settings.file.c_str(), "wb");
+  if (!out_) throw VideoError(std::strerror(errno));
+  partial_.emplace(out_, settings.file);
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBuffer));
+  format_->pb = avio_alloc_context(buffer, kWriteBuffer, 1, out_, nullptr, WriteTo, SeekIn);
+  if (!format_->pb) {
+    av_free(buffer);
+    throw VideoError("no memory");
+  }
   Check(avformat_write_header(format_.get(), nullptr), "cannot write");
-  headerWritten_ = true;
 }
 
 VideoFile::~VideoFile() {
   if (finished_) return;
   format_.reset();
-  std::error_code ignored;
-  if (headerWritten_ || std::filesystem::is_regular_file(settings_.file, ignored))
-    std::filesystem::remove(settings_.file, ignored);
+  if (out_) std::fclose(out_);
+  if (partial_) partial_->Remove();
 }
 
 void VideoFile::Check(int result, const char* what) {
   if (result < 0)
-    throw VideoError(std::string(what) + " '" + settings_.file.string() + "': " + ErrorText(result));
+    throw VideoError(result == AVERROR(ENOMEM) ? "no memory" : std::string(what) + ": " + ErrorText(result));
 }
 
 void VideoFile::OpenVideo() {
@@ -133,21 +169,21 @@ void VideoFile::OpenVideo() {
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "crf", "18", 0);
   }
-  Check(avcodec_open2(c, codec, nullptr), "cannot start the picture encoder for");
+  Check(avcodec_open2(c, codec, nullptr), "cannot start the picture encoder");
   video_->stream = avformat_new_stream(format_.get(), nullptr);
   video_->stream->time_base = c->time_base;
-  Check(avcodec_parameters_from_context(video_->stream->codecpar, c), "cannot describe");
+  Check(avcodec_parameters_from_context(video_->stream->codecpar, c), "cannot describe the streams");
 
   picture_->format = AV_PIX_FMT_0RGB32;
   picture_->width = settings_.width;
   picture_->height = settings_.height;
-  Check(av_frame_get_buffer(picture_.get(), 0), "no memory for");
+  Check(av_frame_get_buffer(picture_.get(), 0), "no memory");
   std::fill_n(picture_->data[0], static_cast<size_t>(picture_->linesize[0]) * settings_.height, 0);
   if (settings_.form == VideoForm::Sharing) {
     converted_->format = AV_PIX_FMT_YUV420P;
     converted_->width = settings_.width;
     converted_->height = settings_.height;
-    Check(av_frame_get_buffer(converted_.get(), 0), "no memory for");
+    Check(av_frame_get_buffer(converted_.get(), 0), "no memory");
     convert_.reset(sws_getContext(settings_.width, settings_.height, AV_PIX_FMT_0RGB32, settings_.width,
                                   settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
                                   nullptr));
@@ -165,7 +201,7 @@ void VideoFile::OpenSound() {
   AVCodecContext* c = sound_->context.get();
   c->sample_rate = kSoundRate;
   c->time_base = {1, kSoundRate};
-  Check(av_channel_layout_copy(&c->ch_layout, &kStereo), "no memory for");
+  Check(av_channel_layout_copy(&c->ch_layout, &kStereo), "no memory");
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (settings_.form == VideoForm::Archive) {
@@ -174,19 +210,19 @@ void VideoFile::OpenSound() {
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->bit_rate = 192'000;
   }
-  Check(avcodec_open2(c, codec, nullptr), "cannot start the sound encoder for");
+  Check(avcodec_open2(c, codec, nullptr), "cannot start the sound encoder");
   sound_->stream = avformat_new_stream(format_.get(), nullptr);
   sound_->stream->time_base = c->time_base;
-  Check(avcodec_parameters_from_context(sound_->stream->codecpar, c), "cannot describe");
+  Check(avcodec_parameters_from_context(sound_->stream->codecpar, c), "cannot describe the streams");
   fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, c->frame_size * 2));
-  if (!fifo_) throw VideoError("no memory for the sound of '" + settings_.file.string() + "'");
+  if (!fifo_) throw VideoError("no memory");
 }
 
 size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[0]) / sizeof(uint32_t); }
 
 uint32_t* VideoFile::NextPicture(machine::Nanos at) {
   if (shownFrom_) EncodePicture(*shownFrom_, at);
-  Check(av_frame_make_writable(picture_.get()), "no memory for");
+  Check(av_frame_make_writable(picture_.get()), "no memory");
   shownFrom_ = at;
   return reinterpret_cast<uint32_t*>(picture_->data[0]);
 }
@@ -199,7 +235,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
     if (end <= start) return;  // replaced at once: never shown
     AVFrame* frame = picture_.get();
     if (settings_.form == VideoForm::Sharing) {
-      Check(av_frame_make_writable(converted_.get()), "no memory for");
+      Check(av_frame_make_writable(converted_.get()), "no memory");
       sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
                 converted_->linesize);
       frame = converted_.get();
@@ -217,7 +253,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
   };
   int64_t end = firstTickAtOrAfter(to);
   if (end <= nextTick_) return;
-  Check(av_frame_make_writable(converted_.get()), "no memory for");
+  Check(av_frame_make_writable(converted_.get()), "no memory");
   sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
             converted_->linesize);
   for (; nextTick_ < end; ++nextTick_, ++framesWritten_) {
@@ -233,7 +269,7 @@ void VideoFile::AddSound(const uint8_t* const* planes, int samples) {
   if (samples <= 0) return;
   if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), samples) <
       samples)
-    throw VideoError("no memory for the sound of '" + settings_.file.string() + "'");
+    throw VideoError("no memory");
   soundSamples_ += samples;
   EncodeSound(false);
 }
@@ -246,8 +282,8 @@ void VideoFile::EncodeSound(bool last) {
     soundFrame_->nb_samples = samples;
     soundFrame_->format = c->sample_fmt;
     soundFrame_->sample_rate = kSoundRate;
-    Check(av_channel_layout_copy(&soundFrame_->ch_layout, &kStereo), "no memory for");
-    Check(av_frame_get_buffer(soundFrame_.get(), 0), "no memory for");
+    Check(av_channel_layout_copy(&soundFrame_->ch_layout, &kStereo), "no memory");
+    Check(av_frame_get_buffer(soundFrame_.get(), 0), "no memory");
     av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(soundFrame_->data), samples);
     soundFrame_->pts = soundEncoded_;
     soundEncoded_ += samples;
@@ -289,7 +325,10 @@ void VideoFile::Finish(machine::Nanos end) {
   Send(*video_, nullptr);
   Send(*sound_, nullptr);
   Check(av_write_trailer(format_.get()), "cannot finish");
-  Check(avio_closep(&format_->pb), "cannot finish");
+  avio_flush(format_->pb);
+  Check(format_->pb->error, "cannot write");
+  std::FILE* out = std::exchange(out_, nullptr);
+  if (std::fclose(out) != 0) throw VideoError(std::strerror(errno));
   finished_ = true;
 }
 

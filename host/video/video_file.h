@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "platform/machine/clock.h"
 
 struct AVCodecContext;
@@ -39,13 +40,9 @@ struct VideoSettings {
 // The encoders that `form` needs and this FFmpeg build lacks, by name.
 std::vector<std::string> MissingEncoders(VideoForm form);
 
-constexpr int kOutputNotWritten = 74;
-
-// Thrown when the video cannot be made; the text says why in one line.
+// Thrown when the video cannot be written; the text says why.
 struct VideoError : std::runtime_error {
-  explicit VideoError(const std::string& text, int exitStatus = kOutputNotWritten)
-      : std::runtime_error(text), status(exitStatus) {}
-  int status;
+  using std::runtime_error::runtime_error;
 };
 
 // A video file being written: pictures of 0RGB words, each shown from its show
@@ -56,7 +53,8 @@ class VideoFile {
   static constexpr int kSoundRate = 48000;
 
   explicit VideoFile(const VideoSettings& settings);
-  // A file never finished is removed: it is not the whole video.
+  // A file never finished is removed: it is not the whole video. Throws
+  // VideoError when it cannot be made.
   ~VideoFile();
   VideoFile(const VideoFile&) = delete;
   VideoFile& operator=(const VideoFile&) = delete;
@@ -92,12 +90,14 @@ class VideoFile {
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet_;
   std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifo_;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> convert_;
+  std::FILE* out_ = nullptr;
+  std::optional<PartialFile> partial_;
   std::optional<machine::Nanos> shownFrom_;
   int64_t nextTick_ = 0;                  // constant rate: the next frame's number
   std::map<int64_t, int64_t> durations_;  // by presentation time, until the packets come out
   int64_t framesWritten_ = 0;
   int64_t soundSamples_ = 0, soundEncoded_ = 0;
-  bool headerWritten_ = false, finished_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace host

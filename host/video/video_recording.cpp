@@ -1,22 +1,39 @@
 #include "host/video/video_recording.h"
 
+#include "host/output_file.h"
+
 namespace host {
 
 VideoRecording::VideoRecording(machine::Machine& pc, const VideoSettings& settings)
-    : pc_(pc), size_{settings.width, settings.height}, file_(settings), sound_(file_) {
+    : pc_(pc),
+      settings_(settings),
+      file_(std::make_unique<VideoFile>(settings)),
+      sound_(std::make_unique<SoundTrack>(*file_)) {
   TakePicture();
-  if (pc_.soundCard) pc_.soundCard->AddSink(sound_);
-  listener_ = pc_.AddFrameListener([this] { OnFrame(); });
+  if (pc_.soundCard) pc_.soundCard->AddSink(*sound_);
+  listener_ = pc_.AddFrameListener([this] { Guarded([this] { OnFrame(); }); });
 }
 
 VideoRecording::~VideoRecording() {
   pc_.RemoveFrameListener(listener_);
-  if (pc_.soundCard) pc_.soundCard->RemoveSink(sound_);
+  if (pc_.soundCard) pc_.soundCard->RemoveSink(*sound_);
+}
+
+void VideoRecording::Guarded(const std::function<void()>& write) {
+  if (!file_) return;
+  try {
+    write();
+    framesWritten_ = file_->FramesWritten();
+  } catch (const VideoError& error) {
+    ReportOutputFailure("--record-video", settings_.file, error.what());
+    if (pc_.soundCard) pc_.soundCard->RemoveSink(*sound_);
+    file_.reset();
+  }
 }
 
 void VideoRecording::OnFrame() {
   // The card has caught up to the last boundary: the program has touched it since.
-  sound_.Commit(lastFrameAt_);
+  sound_->Commit(lastFrameAt_);
   lastFrameAt_ = pc_.clock.Now();
   TakePicture();
 }
@@ -27,7 +44,7 @@ void VideoRecording::TakePicture() {
   machine::RenderFrame(pc_.video, frame_);
   Size native{frame_.width, frame_.height};
   if (scaler_.Native() != native) {
-    scaler_.Resize(native, size_);
+    scaler_.Resize(native, {settings_.width, settings_.height});
     native_.resize(static_cast<size_t>(native.width) * native.height);
     changed = RowSpan{0, native.height};
   }
@@ -35,14 +52,18 @@ void VideoRecording::TakePicture() {
   for (size_t i = static_cast<size_t>(changed->first) * native.width;
        i < static_cast<size_t>(changed->end) * native.width; ++i, rgb += 3)
     native_[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
-  uint32_t* picture = file_.NextPicture(pc_.clock.Now());
+  uint32_t* picture = file_->NextPicture(pc_.clock.Now());
   RowSpan reach = scaler_.Reach(*changed);
-  scaler_.Scale(native_, *changed, picture + static_cast<size_t>(reach.first) * file_.Pitch(), file_.Pitch());
+  scaler_.Scale(native_, *changed, picture + static_cast<size_t>(reach.first) * file_->Pitch(),
+                file_->Pitch());
 }
 
-void VideoRecording::Finish(machine::Nanos end) {
-  sound_.Finish(end);
-  file_.Finish(end);
+bool VideoRecording::Finish(machine::Nanos end) {
+  Guarded([&] {
+    sound_->Finish(end);
+    file_->Finish(end);
+  });
+  return file_ != nullptr;
 }
 
 }  // namespace host
