@@ -10,6 +10,7 @@
 #include "host/data_folder.h"
 #include "host/output_file.h"
 #include "host/png_writer.h"
+#include "host/stop_signals.h"
 #include "intro/intro.h"
 #include "platform/machine/display.h"
 #include "platform/system.h"
@@ -107,6 +108,7 @@ ShowSession::ShowSession(const Options& options, HostKind host)
   }
   ScheduleKeys();
   ScheduleScreenshots();
+  WatchForStopSignals();
 }
 
 ShowSession::~ShowSession() {
@@ -144,6 +146,17 @@ void ShowSession::ScheduleKeys() {
   platform::SetKeyWaitListener([this] {
     if (keysPressed_ < options_.keys.size()) return;
     pc_->clock.Schedule(pc_->clock.Now() + kHeadlessKeyDelay, [this] { pc_->keys.Push(kEnter); });
+  });
+}
+
+// Once only: the program end's own costs pass further frame boundaries.
+void ShowSession::WatchForStopSignals() {
+  CatchStopSignals();
+  pc_->SetFrameCheck([this] {
+    if (int signal = StopSignal(); signal && !stopping_) {
+      stopping_ = true;
+      EndBySignal(signal);
+    }
   });
 }
 

@@ -30,6 +30,7 @@ class ShowSession {
   void ScheduleKeys();
   void TakeScreenshot(const std::filesystem::path& file);
   void FinishOutputs();
+  void WatchForStopSignals();
 
   const Options& options_;
   HostKind host_;
@@ -38,6 +39,7 @@ class ShowSession {
   std::unique_ptr<OutputFile> traceFile_;
   std::unique_ptr<AudioRecording> audioRecording_;
   size_t keysPressed_ = 0;
+  bool stopping_ = false;
 };
 
 // Prints how the program ended where a user sees it, and gives the exit status:

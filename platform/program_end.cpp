@@ -8,6 +8,8 @@ int ProgramEnded::HostStatus() const {
   switch (reason) {
     case EndReason::Message: return 1;
     case EndReason::Fatal: return 2;
+    case EndReason::Signal: return 128 + signal;
+    case EndReason::DisplayLost: return 69;
     default: return 0;
   }
 }
@@ -17,6 +19,9 @@ std::string_view ProgramEnded::ReasonName() const {
     case EndReason::Escape: return "escape";
     case EndReason::Message: return "message";
     case EndReason::Fatal: return "fatal";
+    case EndReason::Closed: return "closed";
+    case EndReason::Signal: return "signal";
+    case EndReason::DisplayLost: return "display";
     default: return "normal";
   }
 }
@@ -25,18 +30,21 @@ namespace {
 
 void (*gCloseAllFiles)() = nullptr;
 
-}  // namespace
-
-void SetFileCloser(void (*closeAllFiles)()) { gCloseAllFiles = closeAllFiles; }
-
-void EndProgram(EndReason reason, std::string message) {
+[[noreturn]] void End(ProgramEnded end) {
   if (gCloseAllFiles) gCloseAllFiles();
   platform::RestoreStartMode();
-  ProgramEnded end{reason, std::move(message)};
   timeline::Record("end",
                    {{"reason", end.ReasonName()}, {"status", static_cast<long long>(end.HostStatus())}});
   throw end;
 }
+
+}  // namespace
+
+void SetFileCloser(void (*closeAllFiles)()) { gCloseAllFiles = closeAllFiles; }
+
+void EndProgram(EndReason reason, std::string message) { End({reason, std::move(message)}); }
+
+void EndBySignal(int signal) { End({EndReason::Signal, {}, signal}); }
 
 void FailWithMessage(std::string_view message) {
   timeline::Record("message", {{"text", message}});

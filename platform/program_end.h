@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
-enum class EndReason { Normal, Escape, Message, Fatal };
+// Closed, Signal and DisplayLost are the host's: the viewer or the system stopped the show.
+enum class EndReason { Normal, Escape, Message, Fatal, Closed, Signal, DisplayLost };
 
 // Thrown by the program end and caught by the host that runs the program: the
 // one way out of the program other than returning from it.
 struct ProgramEnded {
   EndReason reason;
   std::string message;  // the failure or fatal message, if any
+  int signal = 0;       // the signal that stopped the show, for Signal
   int HostStatus() const;
   std::string_view ReasonName() const;
 };
@@ -20,6 +22,7 @@ void SetFileCloser(void (*closeAllFiles)());
 
 // Closes every open file, puts back the display mode of the start, and leaves.
 [[noreturn]] void EndProgram(EndReason reason = EndReason::Normal, std::string message = {});
+[[noreturn]] void EndBySignal(int signal);
 
 // The program's own failure report: the message at the cursor, a line end, the end.
 [[noreturn]] void FailWithMessage(std::string_view message);

@@ -44,6 +44,7 @@ Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
                                  SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window_) FailWith("cannot open a window");
+  WatchForDisplayLoss(window_.get());
   canvas_ = MakeCanvas();
   SDL_ShowWindow(window_.get());
   if (fullscreen) ToggleFullscreen();

@@ -2,28 +2,60 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
+#include "host/sdl/x11_display.h"
 #include "host/show_session.h"
 #include "host/video/video_export.h"
 
 namespace host {
 namespace {
 
+// Drivers that show a picture; SDL falls back to ones that draw nowhere.
+constexpr std::string_view kShowingDrivers[] = {"x11", "wayland", "KMSDRM"};
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// SDL asks only the display servers named, unless SDL_VIDEODRIVER says otherwise:
+// the rest would draw nowhere or complain on standard error.
+std::string DriversNamed() {
+  std::string drivers = Set("DISPLAY") ? "x11" : "";
+  if (Set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 class SdlVideo {
  public:
-  SdlVideo() : ready_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
-  ~SdlVideo() { SDL_Quit(); }
+  SdlVideo() {
+    // Signals are the host's: the show ends through its own end on one.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversNamed().c_str());
+    ready_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  // Closing a display that has gone would end the process in Xlib.
+  ~SdlVideo() {
+    if (!DisplayLost()) SDL_Quit();
+  }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
   bool Ready() const { return ready_; }
+  bool ShowsWindows() const {
+    return std::ranges::find(kShowingDrivers, SDL_GetCurrentVideoDriver()) != std::end(kShowingDrivers);
+  }
 
  private:
-  bool ready_;
+  bool ready_ = false;
 };
 
 std::nullopt_t NoDisplay(const std::string& why) {
@@ -31,24 +63,35 @@ std::nullopt_t NoDisplay(const std::string& why) {
   return std::nullopt;
 }
 
+int ShowIn(Presenter& presenter, const Options& options) {
+  ShowSession session(options, HostKind::kWindow);
+  auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
+  WindowShow show(session.Pc(), presenter, audio.get(),
+                  options.captureDir.empty() ? "." : options.captureDir);
+  show.Start();
+  // The window goes at once; closing the devices and files takes a little longer.
+  return RunShowRecording(options, session, [&] {
+    if (!DisplayLost()) presenter.Hide();
+  });
+}
+
 }  // namespace
 
 std::optional<int> RunInWindow(const Options& options) {
   SdlVideo video;
   if (!video.Ready()) return NoDisplay(SDL_GetError());
-  std::optional<Presenter> presenter;
+  if (!video.ShowsWindows())
+    return NoDisplay(std::string("the video driver ") + SDL_GetCurrentVideoDriver() + " shows no window");
+  std::unique_ptr<Presenter> presenter;
   try {
-    presenter.emplace(options.scale, options.fullscreen);
+    presenter = std::make_unique<Presenter>(options.scale, options.fullscreen);
   } catch (const std::runtime_error& error) {
     return NoDisplay(error.what());
   }
-  ShowSession session(options, HostKind::kWindow);
-  auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
-  WindowShow show(session.Pc(), *presenter, audio.get(),
-                  options.captureDir.empty() ? "." : options.captureDir);
-  show.Start();
-  // The window goes at once; closing the devices and files takes a little longer.
-  return RunShowRecording(options, session, [&] { presenter->Hide(); });
+  int status = ShowIn(*presenter, options);
+  // Taking a window down waits for its display to answer: not one that has gone.
+  if (DisplayLost()) presenter.release();
+  return status;
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/sdl/x11_display.h"
 #include "platform/program_end.h"
 
 namespace host {
@@ -51,6 +52,7 @@ void WindowShow::OnFrame() {
   if (audio_) audio_->Commit(lastFrameAt_);
   pacer_.AtFrame();
   lastFrameAt_ = pc_.clock.Now();
+  if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
   HandleEvents();
   PresentChanges();
 }
@@ -68,7 +70,7 @@ void WindowShow::HandleEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT: EndProgram(EndReason::Normal);
+      case SDL_QUIT: EndProgram(EndReason::Closed);
       case SDL_KEYDOWN: HandleKey(event.key); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESTORED ||
@@ -88,7 +90,7 @@ void WindowShow::HandleKey(const SDL_KeyboardEvent& key) {
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) WriteNumberedScreenshot(pc_.video, captureFolder_);
   } else if (modifiers & KMOD_CTRL && code == SDL_SCANCODE_C) {
-    EndProgram(EndReason::Normal);
+    EndProgram(EndReason::Closed);
   } else if (auto stroke = BiosKeyStroke(code, modifiers)) {
     pc_.keys.Push(*stroke);
   }

@@ -9,6 +9,8 @@
 namespace host {
 namespace {
 
+bool gDisplayLost = false;
+
 std::optional<SDL_SysWMinfo> OnX(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -45,5 +47,16 @@ SDL_Rect WindowPlace(SDL_Window* window) {
                         &child);
   return place;
 }
+
+void WatchForDisplayLoss(SDL_Window* window) {
+  auto x11 = OnX(window);
+  if (!x11) return;
+  // Xlib's own report and exit are replaced; its calls return at once from here on.
+  XSetIOErrorHandler([](Display*) { return 0; });
+  XSetIOErrorExitHandler(
+      x11->info.x11.display, [](Display*, void*) { gDisplayLost = true; }, nullptr);
+}
+
+bool DisplayLost() { return gDisplayLost; }
 
 }  // namespace host

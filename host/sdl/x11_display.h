@@ -12,4 +12,9 @@ bool WindowManaged(SDL_Window* window);
 // out of date where another program moved the window.
 SDL_Rect WindowPlace(SDL_Window* window);
 
+// From here on a lost connection to the window's display is noted instead of
+// ending the process, so that the show can end through its own end.
+void WatchForDisplayLoss(SDL_Window* window);
+bool DisplayLost();
+
 }  // namespace host

@@ -13,6 +13,7 @@ void Machine::ScheduleFrame(Nanos when) {
   nextFrame_ = clock.Schedule(when, [this, when] {
     ScheduleFrame(when + FramePeriod());
     for (auto& [number, listener] : frameListeners_) listener();
+    if (frameCheck_) frameCheck_();
   });
 }
 

@@ -47,6 +47,10 @@ class Machine {
   // here, the video takes its pictures. Gives the number to remove it by.
   int AddFrameListener(std::function<void()> listener);
   void RemoveFrameListener(int number);
+  // Called at the frame boundaries that come round, without watching them: a
+  // wait may still skip those before its next other event. The show session
+  // looks for a request to stop here.
+  void SetFrameCheck(std::function<void()> check) { frameCheck_ = std::move(check); }
 
   // For a wait that looks again after every event, each look costing `stepCost`:
   // while nobody listens, the frame boundaries before the next other event change
@@ -59,6 +63,7 @@ class Machine {
   Nanos FramePeriod() const;
   std::vector<std::pair<int, std::function<void()>>> frameListeners_;
   int nextListener_ = 0;
+  std::function<void()> frameCheck_;
   Nanos nextFrameAt_{};
   Clock::EventId nextFrame_ = 0;
 };

@@ -1,8 +1,12 @@
 // Runs the real binary headless, as scripts and captures do.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -146,6 +150,51 @@ TEST_F(HeadlessRun, AKeyTypedDuringTheCreditsEndsTheShowAtOnce) {
   double lastWait = std::stod(m[1]);
   std::regex_search(end[0], m, std::regex("\"t\":([0-9.]+)"));
   EXPECT_LT(std::stod(m[1]) - lastWait, 0.2);  // no 2 s for a default key
+}
+
+// The port trace goes to a pipe that is not read: the show stops in a write
+// while the card plays its first block, and the signal is sent there.
+TEST_F(HeadlessRun, ASignalEndsTheShowThroughTheProgramEndWithEveryOutputFinished) {
+  for (auto [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::path timeline = dir / (std::to_string(signal) + ".jsonl"), audio = dir / "a.wav";
+    int trace[2];
+    ASSERT_EQ(::pipe(trace), 0);
+    ::fcntl(trace[1], F_SETPIPE_SZ, 4096);
+    pid_t show = ::fork();
+    if (show == 0) {
+      ::close(trace[0]);  // may be descriptor 3 itself
+      ::dup2(trace[1], 3);
+      ::execl(VORL_BINARY, VORL_BINARY, "--headless", "--dir", (dir / "dos").c_str(), "--timeline",
+              timeline.c_str(), "--record-audio", audio.c_str(), "--trace-ports", "/dev/fd/3", nullptr);
+      ::_exit(127);
+    }
+    ::close(trace[1]);
+    while (Events(timeline, "block").empty()) ::usleep(1000);
+    ::kill(show, signal);
+    char buffer[4096];
+    while (::read(trace[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(trace[0]);
+    int waited = 0;
+    ::waitpid(show, &waited, 0);
+    ASSERT_TRUE(WIFEXITED(waited)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(waited), status);
+    auto ends = Events(timeline, "end");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NE(ends[0].find("\"reason\":\"signal\",\"status\":" + std::to_string(status)), std::string::npos)
+        << ends[0];
+    EXPECT_LT(Events(timeline, "block").size(), 3u) << "the show stopped where the signal came";
+    // What sox reads from the header is every byte that was recorded.
+    std::string command = "sox --i -s " + audio.string();
+    std::FILE* soxi = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(soxi);
+    long samples = -1;
+    EXPECT_EQ(std::fscanf(soxi, "%ld", &samples), 1);
+    ::pclose(soxi);
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(samples, static_cast<long>(fs::file_size(audio)) - 44);
+  }
 }
 
 TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {

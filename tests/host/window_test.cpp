@@ -227,21 +227,38 @@ TEST_F(ShowInAWindow, EscDuringTheMeltEndsTheShow) {
   for (const auto& event : Events(Timeline())) EXPECT_EQ(event.find("\"mode\":\"12h\""), std::string::npos);
 }
 
-TEST_F(ShowInAWindow, ClosingTheWindowOrATerminationSignalEndsTheShowAtOnce) {
+TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgramEnd) {
   StartDisplay();
-  for (bool closeWindow : {true, false}) {
-    SCOPED_TRACE(closeWindow ? "window closed" : "SIGTERM");
+  struct Case {
+    int signal;  // 0: the window is closed
+    int status;
+    std::string reason;
+  } cases[] = {{0, 0, "closed"}, {SIGTERM, 143, "signal"}, {SIGINT, 130, "signal"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal ? strsignal(c.signal) : "window closed");
     Window window = StartShow();
     std::this_thread::sleep_for(500ms);
     auto asked = Clock::now();
-    if (closeWindow)
-      display->AskToClose(window);
+    if (c.signal)
+      show->Signal(c.signal);
     else
-      show->Signal(SIGTERM);
-    EXPECT_EQ(show->WaitForExit(5s), 0) << Slurp(dir / "out");
+      display->AskToClose(window);
+    EXPECT_EQ(show->WaitForExit(5s), c.status) << Slurp(dir / "out");
     EXPECT_LT(show->ExitedAt() - asked, 500ms);
-    ExpectEnd("normal");
+    ExpectEnd(c.reason);
   }
+}
+
+TEST_F(ShowInAWindow, ADisplayThatGoesAwayEndsTheShowWithOneLine) {
+  StartDisplay();
+  StartShow();
+  std::this_thread::sleep_for(500ms);
+  display->KillServer();
+  EXPECT_EQ(show->WaitForExit(5s), 69);
+  std::string said = Slurp(dir / "out");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("display"), std::string::npos) << said;
+  ExpectEnd("display");
 }
 
 TEST_F(ShowInAWindow, WithoutAnAudioDeviceTheShowGoesOnAfterOneNotice) {
@@ -271,18 +288,31 @@ TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
   EXPECT_TRUE(display->WaitForSize(window, 960, 720)) << "the show said: " << Slurp(dir / "out");
 }
 
+// No display named, a display that nobody serves, a video driver that draws nowhere.
 TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
+  int unserved = 4711;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unserved))) ++unserved;
+  const std::map<std::string, std::string> environments[] = {
+      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+      {{"DISPLAY", ":" + std::to_string(unserved)}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "offscreen"}},
+  };
   fs::path dir = TempFolder("nodisplay");
-  Child run({VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", (dir / "timeline").string()},
-            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, dir, dir / "out");
-  EXPECT_EQ(run.WaitForExit(60s), 0);
-  std::string said = Slurp(dir / "out");
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("no display"), std::string::npos) << said;
-  EXPECT_NE(said.find("headless"), std::string::npos) << said;
-  auto events = Events(dir / "timeline");
-  ASSERT_FALSE(events.empty());
-  EXPECT_NE(events.back().find("\"reason\":\"normal\""), std::string::npos) << events.back();
+  for (const auto& environment : environments) {
+    SCOPED_TRACE("DISPLAY=" + environment.at("DISPLAY") +
+                 " SDL_VIDEODRIVER=" + environment.at("SDL_VIDEODRIVER"));
+    fs::remove(dir / "timeline");
+    Child run({VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", (dir / "timeline").string()},
+              environment, dir, dir / "out");
+    EXPECT_EQ(run.WaitForExit(60s), 0);
+    std::string said = Slurp(dir / "out");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    EXPECT_NE(said.find("headless"), std::string::npos) << said;
+    auto events = Events(dir / "timeline");
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.back().find("\"reason\":\"normal\""), std::string::npos) << events.back();
+  }
   fs::remove_all(dir);
 }
 

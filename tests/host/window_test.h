@@ -229,6 +229,14 @@ class VirtualDisplay {
     if (display_) XCloseDisplay(display_);
   }
 
+  // The server dies as in a crash; our own connection goes first.
+  void KillServer() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    windowManager_.reset();
+    xvfb_->Signal(SIGKILL);
+  }
+
   bool Ready() const { return display_ != nullptr; }
   const std::string& Name() const { return name_; }
   // A window manager has taken charge of a window of ours, not just announced itself.

@@ -89,4 +89,17 @@ TEST(WaitForKey, AWatchedWaitStillMeetsEveryFrame) {
   EXPECT_EQ(frames, 500);
 }
 
+// The headless host's look for a stop request comes at the boundaries that are left.
+TEST(WaitForKey, AFrameCheckDoesNotWatchTheFrames) {
+  BootedMachine pc;
+  const machine::Nanos frame = machine::FromSeconds(1.0 / pc->video.Geometry().refreshHz);
+  int checks = 0;
+  pc->SetFrameCheck([&checks] { ++checks; });
+  pc->clock.Schedule(frame * 50'000'000, [&pc] { pc->keys.Push({'k', 0x25}); });
+  EXPECT_EQ(WaitForKey(), "k");
+  pc->SetFrameCheck(nullptr);
+  EXPECT_GT(checks, 0);
+  EXPECT_LT(checks, 10);
+}
+
 }  // namespace

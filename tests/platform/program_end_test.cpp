@@ -19,11 +19,16 @@ TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
     EndReason reason;
     int status;
     std::string message;
+    std::string recorded;  // the end record's reason
   } cases[] = {
-      {[] { EndProgram(); }, EndReason::Normal, 0, ""},
-      {[] { EndProgram(EndReason::Escape); }, EndReason::Escape, 0, ""},
-      {[] { FailWithMessage("Not a GIF87a file."); }, EndReason::Message, 1, "Not a GIF87a file."},
-      {[] { IllegalFunctionCall("x"); }, EndReason::Fatal, 2, "Illegal function call (x)"},
+      {[] { EndProgram(); }, EndReason::Normal, 0, "", "normal"},
+      {[] { EndProgram(EndReason::Escape); }, EndReason::Escape, 0, "", "escape"},
+      {[] { FailWithMessage("Not a GIF87a file."); }, EndReason::Message, 1, "Not a GIF87a file.", "message"},
+      {[] { IllegalFunctionCall("x"); }, EndReason::Fatal, 2, "Illegal function call (x)", "fatal"},
+      {[] { EndProgram(EndReason::Closed); }, EndReason::Closed, 0, "", "closed"},
+      {[] { EndBySignal(15); }, EndReason::Signal, 143, "", "signal"},
+      {[] { EndBySignal(2); }, EndReason::Signal, 130, "", "signal"},
+      {[] { EndProgram(EndReason::DisplayLost, "gone"); }, EndReason::DisplayLost, 69, "gone", "display"},
   };
   for (const Case& c : cases) {
     BootedMachine pc{FastMachine()};
@@ -36,7 +41,10 @@ TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
     EXPECT_EQ(end.HostStatus(), c.status);
     EXPECT_EQ(end.message, c.message);
     EXPECT_EQ(pc->video.Mode(), machine::VideoMode::Text80x25);
-    EXPECT_NE(events.back().find("\"event\":\"end\""), std::string::npos);
+    EXPECT_NE(events.back().find("\"event\":\"end\",\"reason\":\"" + c.recorded +
+                                 "\",\"status\":" + std::to_string(c.status) + "}"),
+              std::string::npos)
+        << events.back();
   }
 }
 
