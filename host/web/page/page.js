@@ -239,9 +239,10 @@
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
     } else if (show.state === 'running' && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      const name = kKeyNames[event.key] || (event.key.length === 1 ? event.key : null);
+      const name = kKeyNames[event.key] || (event.key.length === 1 || /^F\d+$/.test(event.key) ? event.key : null);
       if (!name) return;
-      event.preventDefault();
+      // The function keys keep their meaning to the browser as well.
+      if (!/^F\d+$/.test(name)) event.preventDefault();
       keys.push(name);
     }
   }
