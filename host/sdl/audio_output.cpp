@@ -67,26 +67,40 @@ AudioOutput::AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& deviceFo
 
 AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
 
-int64_t AudioOutput::PositionAt(machine::Nanos t) const {
-  return std::llround(machine::ToSeconds(t - origin_) * format_.frameRate * Channels());
-}
-
 int64_t AudioOutput::BytesFor(machine::Nanos duration) const {
   int64_t bytes = std::llround(machine::ToSeconds(duration) * format_.frameRate * Channels());
   return bytes - bytes % Channels();
 }
 
-void AudioOutput::Format(const machine::AudioFormat& format) {
-  if (stream_ && started_) {
-    // What is left of the old format is sent whole, and the new timeline goes on from its end.
-    int64_t end = std::max(sent_, pendingAt_ + static_cast<int64_t>(pending_.size()));
-    SendUpTo(end + (Channels() - end % Channels()) % Channels());
+void AudioOutput::Format(const machine::AudioFormat& format) { timeline_.Format(format); }
+
+void AudioOutput::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
+  timeline_.Samples(samples, firstSampleAt);
+}
+
+void AudioOutput::Commit(machine::Nanos upTo) {
+  std::vector<AudioStretch> stretches = timeline_.Take(upTo);
+  for (const AudioStretch& stretch : stretches) Send(stretch);
+  if (stream_ && !stretches.empty()) HoldLatency();
+}
+
+void AudioOutput::Send(const AudioStretch& stretch) {
+  if (stretch.format != format_) StartStream(stretch.format);
+  if (!stream_) return;
+  if (!prefilled_) {
+    // The first sample sounds kLatency after its show time.
+    PutHold(BytesFor(kLatency) - static_cast<int64_t>(stretch.bytes.size()));
+    prefilled_ = true;
+  }
+  Put(stretch.bytes);
+  std::copy(stretch.bytes.end() - Channels(), stretch.bytes.end(), held_.begin());
+}
+
+// A new format's stream starts once what is left of the old one has come out.
+void AudioOutput::StartStream(const machine::AudioFormat& format) {
+  if (stream_) {
     SDL_AudioStreamFlush(stream_.get());
     Put({});
-    origin_ += machine::FromSeconds(static_cast<double>(sent_) / (format_.frameRate * Channels()));
-    sent_ = 0;
-    pendingAt_ = 0;
-    if (format.channels != Channels()) hold_.fill(hold_[0]);
   }
   format_ = format;
   repeat_ = std::max(1, static_cast<int>(std::ceil(deviceFormat_.freq / format.frameRate)));
@@ -96,72 +110,10 @@ void AudioOutput::Format(const machine::AudioFormat& format) {
   if (!stream_) std::cerr << "vorl-intro: cannot convert the card's sound: " << SDL_GetError() << "\n";
 }
 
-void AudioOutput::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
-  if (!stream_) return;
-  if (!started_) {
-    started_ = true;
-    origin_ = firstSampleAt;
-  }
-  int64_t expected = pending_.empty() ? sent_ : pendingAt_ + static_cast<int64_t>(pending_.size());
-  int64_t at = PositionAt(firstSampleAt);
-  if (std::abs(at - expected) <= Channels()) at = expected;
-  if (pending_.empty()) {
-    pendingAt_ = std::max(at, expected);
-  } else {
-    // A gap between two runs of samples holds each channel's last level.
-    for (int64_t p = expected; p < at; ++p)
-      pending_.push_back(pending_.size() >= static_cast<size_t>(Channels())
-                             ? pending_[pending_.size() - Channels()]
-                             : hold_[p % Channels()]);
-  }
-  // Samples for moments already sent come too late to be heard in their place.
-  size_t late =
-      static_cast<size_t>(std::clamp<int64_t>(expected - at, 0, static_cast<int64_t>(samples.size())));
-  pending_.insert(pending_.end(), samples.begin() + static_cast<ptrdiff_t>(late), samples.end());
-}
-
-void AudioOutput::Commit(machine::Nanos upTo) {
-  if (!stream_ || !started_) return;
-  int64_t target = PositionAt(upTo);
-  target -= target % Channels();
-  if (target <= sent_) return;
-  if (!prefilled_) {
-    // The first sample sounds kLatency after its show time.
-    PutHold(BytesFor(kLatency) - target);
-    prefilled_ = true;
-  }
-  SendUpTo(target);
-  HoldLatency();
-}
-
-// Timeline bytes up to `target`: the card's where it played, each channel's last level elsewhere.
-void AudioOutput::SendUpTo(int64_t target) {
-  outgoing_.clear();
-  int channels = Channels();
-  for (int64_t p = sent_; p < target; ++p) {
-    int64_t i = p - pendingAt_;
-    if (i >= 0 && i < static_cast<int64_t>(pending_.size())) {
-      outgoing_.push_back(pending_[static_cast<size_t>(i)]);
-    } else {
-      size_t back = static_cast<size_t>(p - sent_);
-      outgoing_.push_back(back >= static_cast<size_t>(channels) ? outgoing_[back - channels]
-                                                                : hold_[p % channels]);
-    }
-  }
-  if (outgoing_.size() >= static_cast<size_t>(channels))
-    for (int c = 0; c < channels; ++c)
-      hold_[static_cast<size_t>(c)] = outgoing_[outgoing_.size() - channels + c];
-  int64_t used = std::clamp<int64_t>(target - pendingAt_, 0, static_cast<int64_t>(pending_.size()));
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(used));
-  pendingAt_ = std::max(pendingAt_, target);
-  sent_ = target;
-  Put(outgoing_);
-}
-
 void AudioOutput::PutHold(int64_t bytes) {
   if (bytes <= 0) return;
   std::vector<uint8_t> hold(static_cast<size_t>(bytes));
-  for (size_t i = 0; i < hold.size(); ++i) hold[i] = hold_[i % static_cast<size_t>(Channels())];
+  for (size_t i = 0; i < hold.size(); ++i) hold[i] = held_[i % static_cast<size_t>(Channels())];
   Put(hold);
 }
 

@@ -8,14 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "host/audio_timeline.h"
 #include "platform/machine/audio_sink.h"
 
 namespace host {
 
-// The sound card's output on the default audio device. The card's samples are
-// laid on a timeline by their show time, the gaps between them holding the last
-// level, and sent at each frame boundary up to the show time of the one before,
-// by which the card has surely caught up. Each sample is held for its period, as
+// The sound card's output on the default audio device. The card's timeline is
+// sent at each frame boundary up to the show time of the one before, by which
+// the card has surely caught up. Each sample is held for its period, as
 // the card's converter holds it, at a whole multiple of the card's rate at or
 // above the device's, from which SDL converts to the device's rate and format:
 // SDL holds back far more of a stream it has to raise in rate. The device's
@@ -41,10 +41,10 @@ class AudioOutput final : public machine::AudioSink {
   };
 
   AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& deviceFormat);
-  int64_t PositionAt(machine::Nanos t) const;
   int64_t BytesFor(machine::Nanos duration) const;
   int Channels() const { return format_.channels; }
-  void SendUpTo(int64_t target);
+  void Send(const AudioStretch& stretch);
+  void StartStream(const machine::AudioFormat& format);
   void Put(std::span<const uint8_t> bytes);
   void PutHold(int64_t bytes);
   void HoldLatency();
@@ -52,16 +52,12 @@ class AudioOutput final : public machine::AudioSink {
   SDL_AudioDeviceID device_;
   SDL_AudioSpec deviceFormat_;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> stream_;
-  machine::AudioFormat format_{};
-  int repeat_ = 1;        // times each sample frame goes into the stream
-  bool started_ = false;  // the first samples have fixed where the timeline begins
+  AudioTimeline timeline_;
+  machine::AudioFormat format_{};  // the stream's
+  int repeat_ = 1;                 // times each sample frame goes into the stream
   bool prefilled_ = false;
-  machine::Nanos origin_{};  // show time of timeline byte 0
-  int64_t sent_ = 0;         // timeline bytes sent
-  int64_t pendingAt_ = 0;    // timeline byte of pending_[0]
-  std::vector<uint8_t> pending_;
-  std::array<uint8_t, 2> hold_{0x80, 0x80};  // last level of each channel
-  std::vector<uint8_t> outgoing_, repeated_, converted_;
+  std::array<uint8_t, 2> held_{0x80, 0x80};  // the last frame sent
+  std::vector<uint8_t> repeated_, converted_;
 };
 
 }  // namespace host
