@@ -4,10 +4,9 @@
 
 #include "host/command_line.h"
 #include "host/show_session.h"
+#include "host/video_module.h"
 
 namespace host {
-
-constexpr int kEncoderMissing = 69;
 
 // Runs the session's show, writing the video that the command line asks for,
 // if any, and gives the exit status. `ended` is called as soon as the show has

@@ -246,7 +246,7 @@ TEST_F(HeadlessRun, AScreenshotCutShortByTheFileSizeLimitIsRemoved) {
 }
 
 // The dynamic loader's own log names every library it loads.
-TEST_F(HeadlessRun, RunsWithoutAWindowNeverLoadTheWindowsLibraries) {
+TEST_F(HeadlessRun, RunsWithoutAWindowOrAVideoNeverLoadTheirLibraries) {
   for (std::string args :
        {"--headless --dir " + (dir / "dos").string(), std::string("--help"), std::string("--version")}) {
     std::string command = "LD_DEBUG=files " + std::string(VORL_BINARY) + " " + args + " >/dev/null 2>" +
@@ -255,6 +255,7 @@ TEST_F(HeadlessRun, RunsWithoutAWindowNeverLoadTheWindowsLibraries) {
     std::string loaded = Slurp(dir / "loaded");
     EXPECT_NE(loaded.find("libpng"), std::string::npos) << args;
     EXPECT_EQ(loaded.find("SDL"), std::string::npos) << args;
+    EXPECT_EQ(loaded.find("libavcodec"), std::string::npos) << args;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "host/video_module.h"
 #include "host/window_module.h"
 
 namespace {
@@ -37,6 +38,7 @@ std::map<std::string, std::string> Expected() {
   std::map<std::string, std::string> files{
       {"bin/vorl-intro", ""},
       {"lib/vorl-intro/vorl-intro-window.so", ""},
+      {"lib/vorl-intro/vorl-intro-video.so", ""},
       {"share/vorl-intro/kr-z12.gif", "data/kr-z12.gif"},
       {"share/vorl-intro/rumble.wav", "data/rumble.wav"},
       {"share/man/man6/vorl-intro.6", ""},
@@ -125,12 +127,16 @@ TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
   EXPECT_NE(timeline.find("\"reason\":\"normal\",\"status\":0"), std::string::npos) << timeline;
 }
 
-// The window host comes as a module, loaded where the program looks for it.
-TEST_F(Installed, WindowModuleLoadsWithItsLibrariesAndHasItsEntry) {
-  fs::path module = prefix / "lib/vorl-intro/vorl-intro-window.so";
-  void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(loaded, nullptr) << dlerror();
-  EXPECT_NE(dlsym(loaded, host::kWindowEntryName), nullptr) << dlerror();
+// The window host and the video export come as modules, loaded where the program looks for them.
+TEST_F(Installed, HostModulesLoadWithTheirLibrariesAndHaveTheirEntries) {
+  const std::pair<const char*, const char*> modules[] = {{"vorl-intro-window.so", host::kWindowEntryName},
+                                                         {"vorl-intro-video.so", host::kVideoEntryName}};
+  for (auto [file, entry] : modules) {
+    fs::path module = prefix / "lib/vorl-intro" / file;
+    void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(loaded, nullptr) << dlerror();
+    EXPECT_NE(dlsym(loaded, entry), nullptr) << file << ": " << dlerror();
+  }
 }
 
 TEST_F(Installed, WithoutItsDataFolderTheProgramSaysWhereItLooked) {

@@ -1,4 +1,4 @@
-#include "host/window_loader.h"
+#include "host/module_loader.h"
 
 #include <dlfcn.h>
 
@@ -7,6 +7,8 @@
 #include <iostream>
 #include <string>
 
+#include "host/headless/headless_host.h"
+#include "host/video_module.h"
 #include "host/window_module.h"
 
 namespace host {
@@ -26,7 +28,7 @@ std::nullopt_t RunningHeadless(const std::string& why) {
 
 // Only the binary's own places are searched: never the library path, which
 // the environment could point elsewhere.
-void* LoadWindowModule(std::string& error) {
+void* LoadModule(const std::string& file, std::string& error) {
   std::error_code failed;
   fs::path binary = fs::read_symlink("/proc/self/exe", failed);
   if (failed) {
@@ -34,14 +36,13 @@ void* LoadWindowModule(std::string& error) {
     return nullptr;
   }
   fs::path folder = binary.parent_path();
-  for (const fs::path& module :
-       {folder / VORL_WINDOW_MODULE, folder / ".." / VORL_MODULE_DIR / VORL_WINDOW_MODULE}) {
+  for (const fs::path& module : {folder / file, folder / ".." / VORL_MODULE_DIR / file}) {
     if (!fs::exists(module)) continue;
     if (void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return loaded;
     error = dlerror();
     return nullptr;
   }
-  error = std::string(VORL_WINDOW_MODULE) + " is neither beside the program nor in " + VORL_MODULE_DIR;
+  error = file + " is neither beside the program nor in " + VORL_MODULE_DIR;
   return nullptr;
 }
 
@@ -50,7 +51,7 @@ void* LoadWindowModule(std::string& error) {
 std::optional<int> LoadWindowAndRun(const Options& options) {
   if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   std::string error;
-  void* module = LoadWindowModule(error);
+  void* module = LoadModule(VORL_WINDOW_MODULE, error);
   if (!module) return RunningHeadless("no window (" + error + ")");
   auto* entry = reinterpret_cast<WindowEntry*>(dlsym(module, kWindowEntryName));
   if (!entry) return RunningHeadless("no window (" + std::string(dlerror()) + ")");
@@ -58,6 +59,18 @@ std::optional<int> LoadWindowAndRun(const Options& options) {
   int status = 0;
   if (!entry(&options, &status)) return std::nullopt;
   return status;
+}
+
+int RunHeadlessOrLoadVideo(const Options& options) {
+  if (!options.recordVideo) return RunHeadless(options);
+  std::string error;
+  void* module = LoadModule(VORL_VIDEO_MODULE, error);
+  auto* entry = module ? reinterpret_cast<VideoEntry*>(dlsym(module, kVideoEntryName)) : nullptr;
+  if (!entry) {
+    std::cerr << "vorl-intro: cannot write videos (" << (module ? dlerror() : error) << ")\n";
+    return kEncoderMissing;
+  }
+  return entry(&options);
 }
 
 }  // namespace host

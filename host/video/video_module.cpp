@@ -1,0 +1,8 @@
+#include "host/video_module.h"
+
+#include "host/video/video_export.h"
+
+extern "C" [[gnu::visibility("default")]] int vorl_run_recording(const host::Options* options) {
+  static_assert(std::is_same_v<decltype(vorl_run_recording), host::VideoEntry>);
+  return host::RunHeadlessRecording(*options);
+}
