@@ -1,5 +1,7 @@
 #include "platform/machine/dma_controller.h"
 
+#include <algorithm>
+
 namespace machine {
 namespace {
 
@@ -90,24 +92,55 @@ void DmaController::Out(int chip, int reg, uint8_t value) {
 }
 
 std::optional<uint16_t> DmaController::Transfer(int channel) {
+  uint16_t unit = 0;
+  if (TransferRun(channel, std::span(&unit, 1)) == 0) return std::nullopt;
+  return unit;
+}
+
+size_t DmaController::TransferRun(int channel, std::span<uint16_t> units) {
   Chip& c = chips_[channel / 4];
   int k = channel % 4;
   uint8_t bit = static_cast<uint8_t>(1 << k);
-  if (c.mask & bit) return std::nullopt;
   Channel& state = c.channels[k];
-  uint16_t unit = (state.mode & kTransferTypeBits) == kReadTransfer ? ReadMemory(channel, state) : 0xFFFF;
-  // The address wraps within its page: a block never carries into the next one.
-  state.address = static_cast<uint16_t>(state.mode & kDecrement ? state.address - 1 : state.address + 1);
-  if (state.count-- == 0) {
-    c.status |= bit;
-    if (state.mode & kAutoInitialise) {
-      state.address = state.baseAddress;
-      state.count = state.baseCount;
-    } else {
-      c.mask |= bit;
+  const bool reads = (state.mode & kTransferTypeBits) == kReadTransfer;
+  const int step = state.mode & kDecrement ? -1 : 1;
+  size_t made = 0;
+  while (made < units.size() && (c.mask & bit) == 0) {
+    // The units up to the terminal count, or as many as are asked for.
+    size_t stretch = std::min(units.size() - made, size_t{state.count} + 1);
+    std::span<uint16_t> run = units.subspan(made, stretch);
+    if (!ReadStraight(channel, state, run)) {
+      for (uint16_t& unit : run) {
+        unit = reads ? ReadMemory(channel, state) : 0xFFFF;
+        // The address wraps within its page: a block never carries into the next one.
+        state.address = static_cast<uint16_t>(state.address + step);
+      }
+    }
+    made += stretch;
+    bool terminal = stretch == size_t{state.count} + 1;
+    state.count = static_cast<uint16_t>(state.count - stretch);
+    if (terminal) {
+      c.status |= bit;
+      if (state.mode & kAutoInitialise) {
+        state.address = state.baseAddress;
+        state.count = state.baseCount;
+      } else {
+        c.mask |= bit;
+      }
     }
   }
-  return unit;
+  return made;
+}
+
+// An 8-bit read counting up that stays inside its page and memory takes the bytes as they lie.
+bool DmaController::ReadStraight(int channel, Channel& state, std::span<uint16_t> run) {
+  if (channel >= 4 || (state.mode & (kTransferTypeBits | kDecrement)) != kReadTransfer) return false;
+  uint32_t from = uint32_t{pages_[kPagePorts[channel] - kPageBase]} << 16 | state.address;
+  if (state.address + run.size() > 0x10000 || from + run.size() > Memory::kSize) return false;
+  std::span<const uint8_t> bytes = memory_.Range(from, static_cast<uint32_t>(run.size()));
+  std::copy(bytes.begin(), bytes.end(), run.begin());
+  state.address = static_cast<uint16_t>(state.address + run.size());
+  return true;
 }
 
 uint16_t DmaController::ReadMemory(int channel, const Channel& state) const {

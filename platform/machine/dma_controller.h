@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "platform/machine/clock.h"
 #include "platform/machine/memory.h"
@@ -25,6 +26,9 @@ class DmaController {
   // channel is masked. The transfer that takes the count past 0 sets the
   // channel's terminal count and, without auto-initialisation, masks it.
   std::optional<uint16_t> Transfer(int channel);
+  // Up to `units.size()` transfers in a row, each as `Transfer` makes it, into
+  // `units`; stops where the channel is masked. Returns how many were made.
+  size_t TransferRun(int channel, std::span<uint16_t> units);
 
   // Run before every port access, so that a device working against the clock
   // has made its transfers up to now.
@@ -45,6 +49,7 @@ class DmaController {
 
   uint8_t In(int chip, int reg);
   void Out(int chip, int reg, uint8_t value);
+  bool ReadStraight(int channel, Channel& state, std::span<uint16_t> run);
   uint16_t ReadMemory(int channel, const Channel& state) const;
 
   Memory& memory_;

@@ -163,8 +163,8 @@ void SoundCard::ScheduleBlockEnd() {
   clock_.Schedule(block.endEventAt, [this] { CatchUp(); });
 }
 
-// Takes every byte whose moment has come. When the controller refuses one, the
-// DSP waits for it and goes on from the next moment it is touched.
+// Takes every byte whose moment has come, in one run from the controller. When it
+// refuses one, the DSP waits for it and goes on from the next moment it is touched.
 void SoundCard::CatchUp() {
   if (!block_) return;
   Block& block = *block_;
@@ -173,16 +173,15 @@ void SoundCard::CatchUp() {
     block.nextByteAt = std::max(block.nextByteAt, now);
     block.stalled = false;
   }
-  while (block.remaining > 0 && block.nextByteAt <= now) {
-    auto unit = dma_.Transfer(settings_.dmaChannel);
-    if (!unit) {
-      block.stalled = true;
-      break;
-    }
-    // An 8-bit card on a 16-bit channel sees the low byte of each word.
-    Emit(static_cast<uint8_t>(*unit & 0xFF), block.nextByteAt);
-    block.nextByteAt += block.bytePeriod;
-    --block.remaining;
+  if (block.remaining > 0 && block.nextByteAt <= now) {
+    auto due = std::min<int64_t>(block.remaining, (now - block.nextByteAt) / block.bytePeriod + 1);
+    units_.resize(static_cast<size_t>(due));
+    size_t taken = dma_.TransferRun(settings_.dmaChannel, units_);
+    units_.resize(taken);
+    Emit(units_, block.nextByteAt);
+    block.nextByteAt += block.bytePeriod * static_cast<int64_t>(taken);
+    block.remaining -= static_cast<uint32_t>(taken);
+    block.stalled = taken < static_cast<size_t>(due);
   }
   FlushSamples();
   if (block.remaining == 0) {
@@ -199,9 +198,15 @@ void SoundCard::EndBlock() {
   interruptRaised_ = true;
 }
 
-void SoundCard::Emit(uint8_t sample, Nanos at) {
-  if (samples_.empty()) samplesAt_ = at;
-  samples_.push_back(speakerOn_ ? sample : kSilence);
+// An 8-bit card on a 16-bit channel sees the low byte of each word.
+void SoundCard::Emit(std::span<const uint16_t> units, Nanos firstAt) {
+  if (units.empty()) return;
+  if (samples_.empty()) samplesAt_ = firstAt;
+  size_t at = samples_.size();
+  samples_.resize(at + units.size(), kSilence);
+  if (speakerOn_)
+    std::transform(units.begin(), units.end(), samples_.begin() + static_cast<ptrdiff_t>(at),
+                   [](uint16_t unit) { return static_cast<uint8_t>(unit & 0xFF); });
 }
 
 void SoundCard::FlushSamples() {

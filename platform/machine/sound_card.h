@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/machine/audio_sink.h"
@@ -60,7 +61,7 @@ class SoundCard {
   void CatchUp();
   void ScheduleBlockEnd();
   void EndBlock();
-  void Emit(uint8_t sample, Nanos at);
+  void Emit(std::span<const uint16_t> units, Nanos firstAt);
   void FlushSamples();
   AudioFormat FormatOf(Nanos bytePeriod) const;
 
@@ -86,6 +87,7 @@ class SoundCard {
   std::optional<Block> block_;
   std::vector<AudioSink*> sinks_;
   std::optional<AudioFormat> announced_;
+  std::vector<uint16_t> units_;   // the run of transfers of the current catch-up
   std::vector<uint8_t> samples_;  // made by the current catch-up, not yet told
   Nanos samplesAt_{0};
 

@@ -110,3 +110,63 @@ TEST_F(Dma, DevicesCatchUpBeforeEveryPortAccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs make the transfers that single requests make: the same units, the same
+// terminal count, mask and registers after them, across page ends, the end of
+// memory, auto-initialisation and either direction.
+TEST_F(Dma, RunsMoveWhatSingleTransfersMove) {
+  struct Case {
+    int channel;
+    uint16_t address;
+    uint8_t page, mode;
+    uint16_t count;
+    size_t run;
+  };
+  for (uint32_t i = 0; i < 0x40; ++i) {
+    memory[0x20000 + i] = static_cast<uint8_t>(i + 1);
+    memory[0x2FFE0 + i] = static_cast<uint8_t>(i + 0x80);
+    memory[0xFFFE0 + i] = static_cast<uint8_t>(i + 0xC0);
+  }
+  for (const Case& c : std::vector<Case>{{1, 0x0000, 0x02, 0x48, 9, 4},
+                                         {1, 0x0000, 0x02, 0x48, 9, 10},
+                                         {1, 0xFFFA, 0x02, 0x48, 11, 5},
+                                         {1, 0xFFFB, 0x02, 0x48, 11, 6},
+                                         {1, 0xFFF0, 0x0F, 0x48, 40, 7},
+                                         {3, 0xFFF0, 0x10, 0x48, 5, 6},
+                                         {3, 0x0000, 0x10, 0x48, 5, 6},
+                                         {2, 0x0010, 0x02, 0x68, 12, 5},
+                                         {2, 0x0003, 0x02, 0x58, 2, 7},
+                                         {2, 0x0000, 0x02, 0x44, 3, 2},
+                                         {5, 0x0008, 0x01, 0x48, 6, 3},
+                                         {6, 0x7FFE, 0x03, 0x58, 4, 9}}) {
+    int status = c.channel < 4 ? 0x08 : 0xD0;
+    auto registers = [&] {
+      bus.Out(static_cast<uint16_t>(c.channel < 4 ? 0x0C : 0xD8), 0);
+      auto reg = [&](int r) { return static_cast<uint16_t>(c.channel < 4 ? r : 0xC0 + 2 * r); };
+      int k = c.channel % 4;
+      return std::vector<int>{bus.In(reg(2 * k)), bus.In(reg(2 * k)), bus.In(reg(2 * k + 1)),
+                              bus.In(reg(2 * k + 1)), bus.In(static_cast<uint16_t>(status))};
+    };
+    Program(c.channel, c.address, c.page, c.count, c.mode);
+    bus.In(static_cast<uint16_t>(status));
+    std::vector<int> single = Drain(c.channel, 3 * c.count);
+    std::vector<int> singleRegisters = registers();
+
+    Program(c.channel, c.address, c.page, c.count, c.mode);
+    bus.In(static_cast<uint16_t>(status));
+    std::vector<int> runs;
+    std::vector<uint16_t> units(c.run);
+    for (size_t left = 3u * c.count; left > 0;) {
+      size_t made = dma.TransferRun(c.channel, std::span(units).first(std::min(left, c.run)));
+      runs.insert(runs.end(), units.begin(), units.begin() + static_cast<ptrdiff_t>(made));
+      left -= made;
+      if (made == 0) break;
+    }
+    EXPECT_EQ(runs, single) << "channel " << c.channel << " from " << c.address << " in runs of " << c.run;
+    EXPECT_EQ(registers(), singleRegisters) << "channel " << c.channel << " from " << c.address;
+  }
+}
+
+}  // namespace
