@@ -11,7 +11,7 @@ VideoRecording::VideoRecording(machine::Machine& pc, const VideoSettings& settin
       sound_(std::make_unique<SoundTrack>(*file_)) {
   TakePicture();
   if (pc_.soundCard) pc_.soundCard->AddSink(*sound_);
-  listener_ = pc_.AddFrameListener([this] { Guarded([this] { OnFrame(); }); });
+  listener_ = pc_.AddFrameListener([this] { Guarded([this] { OnFrame(); }); }, true);
 }
 
 VideoRecording::~VideoRecording() {

@@ -29,8 +29,9 @@ void Machine::SkipUnwatchedFrames(Nanos stepCost) {
   ScheduleFrame(last);
 }
 
-int Machine::AddFrameListener(std::function<void()> listener) {
-  frameListeners_.emplace_back(nextListener_, std::move(listener));
+int Machine::AddFrameListener(std::function<void()> listener, bool first) {
+  frameListeners_.emplace(first ? frameListeners_.begin() : frameListeners_.end(), nextListener_,
+                          std::move(listener));
   return nextListener_++;
 }
 

@@ -44,8 +44,10 @@ class Machine {
 
   // Called at every display frame boundary of show time, at the refresh rate of
   // the mode in force, in the order added; the window host presents and paces
-  // here, the video takes its pictures. Gives the number to remove it by.
-  int AddFrameListener(std::function<void()> listener);
+  // here, the video takes its pictures. A listener that only looks goes
+  // `first`, before one that moves show time on (the window's pacing) can.
+  // Gives the number to remove it by.
+  int AddFrameListener(std::function<void()> listener, bool first = false);
   void RemoveFrameListener(int number);
   // Called at the frame boundaries that come round, without watching them: a
   // wait may still skip those before its next other event. The show session

@@ -2,6 +2,8 @@
 // the window and signals end it, and how it runs without a display.
 #include "tests/host/window_test.h"
 
+#include <cmath>
+
 #include "host/view/sharp_scaler.h"
 
 namespace {
@@ -314,6 +316,58 @@ TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
     EXPECT_NE(events.back().find("\"reason\":\"normal\""), std::string::npos) << events.back();
   }
   fs::remove_all(dir);
+}
+
+// The video in the window is the machine's own frames, as headless: the short
+// show that stops at the sound's message, recorded as it plays.
+TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
+  if (!OnPath("ffprobe") || !OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const auto& file : fs::directory_iterator(dir / "dos")) fs::remove(file.path());
+  fs::path video = dir / "window.mkv";
+  StartDisplay();
+  StartShow({"--record-video", video.string()});
+  EXPECT_EQ(show->WaitForExit(30s), 1) << Slurp(dir / "out");
+  auto end = Events(Timeline()).back();
+  ASSERT_NE(end.find("\"event\":\"end\""), std::string::npos) << end;
+  double endsAt = std::stod(end.substr(end.find("\"t\":") + 4));
+
+  auto probe = [&](const std::string& what) {
+    std::string command =
+        "ffprobe -v error " + what + " -of csv=p=0 " + video.string() + " >" + (dir / "probe").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return Slurp(dir / "probe");
+  };
+  EXPECT_NEAR(std::stod(probe("-show_entries format=duration")), endsAt, 0.001);
+  // Text and 256-colour modes only: every boundary a whole number of periods from 0.
+  const double period = static_cast<double>(std::llround(1e9 / 70.086)) / 1e9;
+  std::istringstream times(probe("-select_streams v -show_entries packet=pts_time"));
+  int frames = 0, onShowAtOne = -1;
+  for (std::string line; std::getline(times, line); ++frames) {
+    double t = std::stod(line), boundary = std::round(t / period) * period;
+    EXPECT_NEAR(t, boundary, 0.0005) << "frame " << frames;
+    if (t <= 1.0) onShowAtOne = frames;
+  }
+  EXPECT_GT(frames, 10);
+
+  // The logo at its hold, against the headless screenshot at each source pixel's centre.
+  ASSERT_EQ(std::system(("ffmpeg -v error -i " + video.string() + " -vf 'select=eq(n\\," +
+                         std::to_string(onShowAtOne) + ")' -frames:v 1 -pix_fmt rgb24 " +
+                         (dir / "frame.png").string())
+                            .c_str()),
+            0);
+  std::string shot = (dir / "logo.png").string();
+  std::system((std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() +
+               " --screenshot 1.0=" + shot + " >/dev/null 2>&1")
+                  .c_str());
+  Image frame = Image::Read(dir / "frame.png"), native = Image::Read(shot);
+  ASSERT_EQ(frame.width, 1440);
+  ASSERT_EQ(native.width, 720);
+  int differing = 0;
+  for (int y = 0; y < native.height; ++y)
+    for (int x = 0; x < native.width; ++x)
+      differing += frame.At((2 * x + 1) * frame.width / (2 * native.width),
+                            (2 * y + 1) * frame.height / (2 * native.height)) != native.At(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
