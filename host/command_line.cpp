@@ -26,8 +26,9 @@ double ParseNumber(std::string_view text, std::string_view what) {
 
 machine::Nanos ParseShowTime(std::string_view text, std::string_view flag) {
   double seconds = ParseNumber(text, std::string(flag) + " time");
-  if (seconds < 0)
-    throw BadArgument{std::string(flag) + " time must not be negative: '" + std::string(text) + "'"};
+  if (seconds < 0 || seconds > kLatestShowSeconds)
+    throw BadArgument{std::string(flag) + " time must be from 0 to 1000000000 seconds, not '" +
+                      std::string(text) + "'"};
   return machine::FromSeconds(seconds);
 }
 
@@ -39,23 +40,39 @@ std::pair<std::string, std::string> SplitAt(const std::string& text, std::string
   return {text.substr(0, at), text.substr(at + 1)};
 }
 
+// Two digits at `at`, or -1: no sign, blank or third digit slips through.
+int TwoDigits(const std::string& text, size_t at) {
+  auto digit = [&text](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  return digit(at) && digit(at + 1) ? (text[at] - '0') * 10 + (text[at + 1] - '0') : -1;
+}
+
 double ParseTimeOfDay(const std::string& text) {
-  int hours = -1, minutes = -1, seconds = -1, hundredths = 0;
-  char tail = 0;
-  int fields = std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &hours, &minutes, &seconds, &hundredths, &tail);
-  bool wellFormed = (fields == 3 && text.size() == 8) || (fields == 4 && text.size() == 11);
-  if (!wellFormed || hours > 23 || minutes > 59 || seconds > 59 || hundredths < 0 || minutes < 0 ||
-      seconds < 0)
-    throw BadArgument{"--clock wants HH:MM:SS or HH:MM:SS.cc, not '" + text + "'"};
+  bool wellFormed =
+      (text.size() == 8 || (text.size() == 11 && text[8] == '.')) && text[2] == ':' && text[5] == ':';
+  int hours = wellFormed ? TwoDigits(text, 0) : -1, minutes = wellFormed ? TwoDigits(text, 3) : -1;
+  int seconds = wellFormed ? TwoDigits(text, 6) : -1, hundredths = text.size() == 11 ? TwoDigits(text, 9) : 0;
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 || hundredths < 0)
+    throw BadArgument{"--clock wants HH:MM:SS or HH:MM:SS.cc from 00:00:00 to 23:59:59.99, not '" + text +
+                      "'"};
   return ((hours * 60 + minutes) * 60 + seconds) + hundredths / 100.0;
 }
 
+// Checked before anything is opened, so that a bad command line leaves no file behind.
 void RequireWritable(const std::filesystem::path& file, std::string_view flag) {
   auto parent = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   std::error_code error;
-  if (!std::filesystem::is_directory(parent, error) || ::access(parent.c_str(), W_OK) != 0 ||
-      std::filesystem::is_directory(file, error))
+  bool exists = std::filesystem::exists(file, error);
+  if (!file.has_filename() || !std::filesystem::is_directory(parent, error) ||
+      ::access(parent.c_str(), W_OK | X_OK) != 0 || std::filesystem::is_directory(file, error) ||
+      (exists && ::access(file.c_str(), W_OK) != 0))
     throw BadArgument{std::string(flag) + " cannot write '" + file.string() + "'"};
+}
+
+void RequireOutput(const std::filesystem::path& file, std::string_view flag, std::string_view ending) {
+  if (file.extension() != ending)
+    throw BadArgument{std::string(flag) + " wants a file ending in " + std::string(ending) + ", not '" +
+                      file.string() + "'"};
+  RequireWritable(file, flag);
 }
 
 // The options given as text, before they are read and checked.
@@ -66,9 +83,15 @@ struct Words {
 
 Speed ParseSpeed(const std::string& text) {
   if (text == "max") return {Speed::Choice::kMax};
-  double factor = ParseNumber(text, "--speed");
-  if (factor <= 0) throw BadArgument{"--speed must be above 0: '" + text + "'"};
-  return {Speed::Choice::kScaled, factor};
+  return {Speed::Choice::kScaled, ParseNumber(text, "--speed")};
+}
+
+// Slower than a tenth of the period PC a show would last for hours, and a block of
+// one sound byte could end before the player looks; above 1000 every call already
+// costs the least the clock can count.
+CLI::Validator SpeedRange() {
+  return {[](std::string& text) { return text == "max" ? std::string() : CLI::Range(0.1, 1000.0)(text); },
+          ""};
 }
 
 void InterpretVideo(const Words& words, Options& options) {
@@ -124,7 +147,8 @@ Options Interpret(const Words& words, Options options) {
   for (const auto& variable : words.env) options.env.push_back(SplitAt(variable, "--env", "NAME=VALUE"));
   for (const auto& shot : words.screenshots) {
     auto [time, file] = SplitAt(shot, "--screenshot", "T=FILE.png");
-    RequireWritable(file, "--screenshot");
+    if (file.empty()) throw BadArgument{"--screenshot wants T=FILE.png, not '" + shot + "'"};
+    RequireOutput(file, "--screenshot", ".png");
     options.screenshots.push_back({ParseShowTime(time, "--screenshot"), file});
   }
   if (words.sbPort) {
@@ -136,15 +160,28 @@ Options Interpret(const Words& words, Options options) {
       throw BadArgument{"--sb-port wants a hexadecimal port from 200 to 2F0, not '" + sbPort + "'"};
     options.sbPort = port;
   }
-  if (options.sbDma && (*options.sbDma < 0 || *options.sbDma > 7))
-    throw BadArgument{"--sb-dma wants a channel 0 to 7"};
-  if (options.scale && (*options.scale < 1 || *options.scale > 16))
-    throw BadArgument{"--scale wants a whole number from 1 to 16"};
-  if (options.recordAudio) RequireWritable(*options.recordAudio, "--record-audio");
+  if (options.recordAudio) RequireOutput(*options.recordAudio, "--record-audio", ".wav");
   if (options.timeline) RequireWritable(*options.timeline, "--timeline");
   if (options.tracePorts) RequireWritable(*options.tracePorts, "--trace-ports");
   InterpretVideo(words, options);
   return options;
+}
+
+// The one line about a bad argument: the argument's own control characters are
+// shown as escapes, so that none can break the line or move the terminal.
+Exit BadCommandLine(std::string_view why) {
+  std::string line = "vorl-intro: ";
+  for (char c : why) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      line += escape;
+    }
+  }
+  return {kBadCommandLine, line + " (try --help)\n"};
 }
 
 }  // namespace
@@ -158,22 +195,27 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                  "DOS current directory with the show's files (default: the data folder, see Files)")
       ->type_name("DIR");
   app.add_flag("--headless", options.headless, "no window or sound device; show time runs as fast as it can");
-  app.add_option("--speed", words.speed, "machine speed: a factor of the period PC's, or max for the fastest")
-      ->type_name("FACTOR|max");
+  app.add_option("--speed", words.speed,
+                 "machine speed: a factor of the period PC's from 0.1 to 1000, or max for the fastest")
+      ->type_name("FACTOR|max")
+      ->check(SpeedRange());
   app.add_option("--clock", words.clock,
                  "time of day at start (default: the local time; headless 12:00:00.00)")
       ->type_name("HH:MM:SS[.cc]");
   app.add_option("--key", words.keys,
-                 "press KEY at show time T seconds: Esc, Enter, Space, F1..F12, Up, "
+                 "press KEY at show time T seconds (0 to 1000000000): Esc, Enter, Space, F1..F12, Up, "
                  "Down, Left, Right, or one printable character")
       ->type_name("T=KEY");
   app.add_option("--env", words.env, "set a DOS environment variable (an empty VALUE empties it)")
       ->type_name("NAME=VALUE");
-  app.add_option("--sb-port", words.sbPort, "sound card base port, hexadecimal (default 220)")
+  app.add_option("--sb-port", words.sbPort, "sound card base port, hexadecimal, 200 to 2F0 (default 220)")
       ->type_name("HEX");
-  app.add_option("--sb-dma", options.sbDma, "sound card DMA channel (default 1)")->type_name("N");
+  app.add_option("--sb-dma", options.sbDma, "sound card DMA channel, 0 to 7 (default 1)")
+      ->type_name("N")
+      ->check(CLI::Range(0, 7).description(""));
   app.add_flag("--no-sound-card", options.noSoundCard, "run without a sound card");
-  app.add_option("--screenshot", words.screenshots, "write the display at show time T as PNG")
+  app.add_option("--screenshot", words.screenshots,
+                 "write the display at show time T seconds (0 to 1000000000) as PNG")
       ->type_name("T=FILE.png");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
@@ -188,7 +230,9 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                  "the .mp4 video's frame rate, or native for the display's own (default 60)")
       ->type_name("N|native");
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
-  app.add_option("--scale", options.scale, "window scale factor (window host)")->type_name("N");
+  app.add_option("--scale", options.scale, "window scale factor, 1 to 16 (window host)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16).description(""));
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
   app.footer(HelpFooter());
@@ -200,9 +244,9 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   } catch (const CLI::CallForVersion& version) {
     return Exit{0, std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
-    return Exit{kBadCommandLine, std::string("vorl-intro: ") + error.what() + " (try --help)\n"};
+    return BadCommandLine(error.what());
   } catch (const BadArgument& error) {
-    return Exit{kBadCommandLine, "vorl-intro: " + error.text + " (try --help)\n"};
+    return BadCommandLine(error.text);
   }
 }
 

@@ -63,5 +63,8 @@ struct Exit {
 std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv);
 
 constexpr int kBadCommandLine = 64;
+// The latest show time that a key or screenshot may name: far past any show, and
+// far inside what the show clock holds.
+constexpr double kLatestShowSeconds = 1e9;
 
 }  // namespace host

@@ -38,28 +38,97 @@ TEST(CommandLine, ReadsTheShowsSettings) {
   EXPECT_EQ(std::get<Options>(Parse({})).speed.choice, host::Speed::Choice::kPeriod);
 }
 
-TEST(CommandLine, BadArgumentsGiveOneLineAndStatus64) {
-  std::vector<std::vector<const char*>> bad = {
-      {"--frobnicate"},        {"--dir", "/no/such/dir"},
-      {"--speed", "0"},        {"--speed", "fast"},
-      {"--clock", "24:00:00"}, {"--clock", "12:60:00"},
-      {"--clock", "12:00"},    {"--clock", "12:00:00.5x"},
-      {"--key", "Esc"},        {"--key", "1=Escape"},
-      {"--key", "-1=Esc"},     {"--key", "x=Esc"},
-      {"--env", "=value"},     {"--screenshot", "1=/no/such/dir/x.png"},
-      {"--screenshot", "1"},   {"--record-audio", "/no/such/dir/a.wav"},
-      {"--timeline", "/"},     {"--sb-port", "22g"},
-      {"--sb-dma", "8"},       {"--scale", "0"},
-      {"--headless", "extra"}, {"--capture-dir", "/no/such/dir"},
+// Each bad command line is one line naming the flag at fault.
+TEST(CommandLine, BadArgumentsGiveOneLineNamingTheFlagAndStatus64) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--frobnicate"},
+      {"--dir", "/no/such/dir"},
+      {"--speed", "0"},
+      {"--speed", "fast"},
+      {"--speed", "1e-20"},
+      {"--speed", "0.09"},
+      {"--speed", "1001"},
+      {"--speed", "nan"},
+      {"--speed", ""},
+      {"--clock", "24:00:00"},
+      {"--clock", "12:60:00"},
+      {"--clock", "12:00"},
+      {"--clock", "12:00:00.5x"},
+      {"--clock", "-1:00:00"},
+      {"--clock", " 1: 2: 3"},
+      {"--clock", "+1:+2:+3"},
+      {"--clock", "12:00:00.-1"},
+      {"--clock", "1a:00:00"},
+      {"--key", "Esc"},
+      {"--key", "1=Escape"},
+      {"--key", "-1=Esc"},
+      {"--key", "x=Esc"},
+      {"--key", "1e10=Esc"},
+      {"--key", "1000000000.5=Esc"},
+      {"--key", "inf=Esc"},
+      {"--env", "=value"},
+      {"--screenshot", "1=/no/such/dir/x.png"},
+      {"--screenshot", "1"},
+      {"--screenshot", "1="},
+      {"--screenshot", "1e10=x.png"},
+      {"--screenshot", "1=x.gif"},
+      {"--screenshot", "1=.png"},
+      {"--record-audio", "/no/such/dir/a.wav"},
+      {"--record-audio", "a.mp3"},
+      {"--record-audio", ""},
+      {"--timeline", "/"},
+      {"--timeline", ""},
+      {"--trace-ports", "/no/such/dir/p.txt"},
+      {"--sb-port", "22g"},
+      {"--sb-dma", "8"},
+      {"--sb-dma", ""},
+      {"--sb-dma", "-1"},
+      {"--scale", "0"},
+      {"--scale", "17"},
+      {"--scale", ""},
+      {"--capture-dir", "/no/such/dir"},
+      {"--key", "1=Esc\n--headless\x1b[2J"},
   };
   for (const auto& args : bad) {
+    std::string given = std::string(args[0]) + " '" + (args.size() > 1 ? args[1] : "") + "'";
     auto parsed = Parse(args);
-    ASSERT_TRUE(std::holds_alternative<Exit>(parsed)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    ASSERT_TRUE(std::holds_alternative<Exit>(parsed)) << given;
     const Exit& exit = std::get<Exit>(parsed);
-    EXPECT_EQ(exit.status, host::kBadCommandLine);
+    EXPECT_EQ(exit.status, host::kBadCommandLine) << given;
     EXPECT_TRUE(exit.text.starts_with("vorl-intro: ")) << exit.text;
+    EXPECT_NE(exit.text.find(args[0]), std::string::npos) << exit.text;
     EXPECT_EQ(exit.text.find('\n'), exit.text.size() - 1) << exit.text;
   }
+  auto extra = std::get<Exit>(Parse({"--headless", "extra"}));
+  EXPECT_EQ(extra.status, host::kBadCommandLine);
+  EXPECT_NE(extra.text.find("extra"), std::string::npos) << extra.text;
+}
+
+TEST(CommandLine, TheEdgesOfEachRangeAreAccepted) {
+  const std::vector<std::vector<const char*>> good = {
+      {"--speed", "0.1"},
+      {"--speed", "1000"},
+      {"--clock", "00:00:00"},
+      {"--clock", "23:59:59.99"},
+      {"--key", "0=a"},
+      {"--key", "1000000000=a"},
+      {"--screenshot", "0=x.png"},
+      {"--sb-dma", "0"},
+      {"--sb-dma", "7"},
+      {"--scale", "1"},
+      {"--scale", "16"},
+      {"--sb-port", "200"},
+      {"--sb-port", "2F0"},
+      {"--record-audio", "a.wav"},
+  };
+  for (const auto& args : good) {
+    auto parsed = Parse(args);
+    EXPECT_TRUE(std::holds_alternative<Options>(parsed))
+        << args[0] << " " << args[1] << ": " << std::get<Exit>(parsed).text;
+  }
+  auto far = std::get<Options>(Parse({"--key", "1000000000=a", "--clock", "23:59:59.99"}));
+  EXPECT_EQ(far.keys.at(0).at, std::chrono::seconds(1'000'000'000));
+  EXPECT_DOUBLE_EQ(*far.clock, 86399.99);
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {

@@ -202,6 +202,11 @@ TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
   EXPECT_EQ(bad.status, 64);
   EXPECT_TRUE(bad.err.starts_with("vorl-intro: --screenshot")) << bad.err;
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  // Every argument is checked before the first output is made.
+  RunResult late = Start("--record-audio " + (dir / "r.wav").string() + " --timeline ''");
+  EXPECT_EQ(late.status, 64);
+  EXPECT_TRUE(late.err.starts_with("vorl-intro: --timeline")) << late.err;
+  EXPECT_FALSE(fs::exists(dir / "r.wav"));
 }
 
 // A full disk: every write and the close are checked, the show runs on, and the
