@@ -90,7 +90,10 @@ Speed ParseSpeed(const std::string& text) {
 // one sound byte could end before the player looks; above 1000 every call already
 // costs the least the clock can count.
 CLI::Validator SpeedRange() {
-  return {[](std::string& text) { return text == "max" ? std::string() : CLI::Range(0.1, 1000.0)(text); },
+  return {[](std::string& text) {
+            if (text == "max" || CLI::Range(0.1, 1000.0)(text).empty()) return std::string();
+            return "'" + text + "' is not a factor from 0.1 to 1000 or max";
+          },
           ""};
 }
 

@@ -89,9 +89,9 @@ describe('the page', { concurrency: true }, () => {
 
   test('an address with a value out of range shows one line and does not start', async () => {
     const cases = [
-      ['?clock=25:00:00.00', "clock= wants HH:MM:SS or HH:MM:SS.cc, not '25:00:00.00'"],
-      ['?speed=0', "speed= must be above 0: '0'"],
-      ['?speed=fast', "speed= is not a number: 'fast'"],
+      ['?clock=25:00:00.00', "clock= wants HH:MM:SS or HH:MM:SS.cc from 00:00:00 to 23:59:59.99, not '25:00:00.00'"],
+      ['?speed=0', "speed=: '0' is not a factor from 0.1 to 1000 or max"],
+      ['?speed=fast', "speed=: 'fast' is not a factor from 0.1 to 1000 or max"],
     ];
     await Promise.all(
       cases.map(async ([query, line]) => {
