@@ -13,6 +13,17 @@ namespace {
 
 using machine::VideoMode;
 
+// A block's row is a few dozen bytes: word moves, where the compiler's string
+// instruction would spend longer starting than copying.
+void CopyRow(uint8_t* to, const uint8_t* from, size_t count) {
+  size_t at = 0;
+  for (uint64_t word; at + sizeof word <= count; at += sizeof word) {
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(to + at, &word, sizeof word);
+  }
+  for (; at < count; ++at) to[at] = from[at];
+}
+
 struct ScreenState {
   int row = 1, column = 1;
   int16_t textForeground = 7, textBackground = 0;
@@ -206,8 +217,8 @@ void CopyBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<int16_t
   auto bytes = std::as_writable_bytes(buffer).subspan(4);
   auto pixels = Pixels();
   for (int row = 0; row < height; ++row)
-    std::memcpy(bytes.data() + row * width, pixels.data() + (top + row) * 320 + left,
-                static_cast<size_t>(width));
+    CopyRow(reinterpret_cast<uint8_t*>(bytes.data()) + row * width, pixels.data() + (top + row) * 320 + left,
+            static_cast<size_t>(width));
   platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
 }
 
@@ -221,7 +232,8 @@ void PasteBlock(int16_t x, int16_t y, std::span<const int16_t> buffer) {
   auto bytes = std::as_bytes(buffer).subspan(4);
   auto pixels = Pixels();
   for (int row = 0; row < height; ++row)
-    std::memcpy(pixels.data() + (y + row) * 320 + x, bytes.data() + row * width, static_cast<size_t>(width));
+    CopyRow(pixels.data() + (y + row) * 320 + x, reinterpret_cast<const uint8_t*>(bytes.data()) + row * width,
+            static_cast<size_t>(width));
   platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
 }
 
