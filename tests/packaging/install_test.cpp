@@ -168,4 +168,30 @@ TEST(RunShow, FromAnotherFolderKeepsItsPathsAndPassesEveryArgument) {
   fs::remove_all(folder);
 }
 
+// On a machine without apt the install step says what is needed, or is skipped when asked.
+TEST(InstallDeps, WithoutAptNamesThePackagesOrSkipsWhenAsked) {
+  fs::path bin = fs::temp_directory_path() / ("vorl-no-apt-" + std::to_string(::getpid()));
+  fs::create_directories(bin);
+  for (const char* tool : {"bash", "id", "grep", "cat"})
+    fs::create_symlink(fs::path("/bin") / tool, bin / tool);
+  struct Case {
+    std::string settings, args;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"", "build", 69, {"VORL_NO_INSTALL=1", "libsdl2-dev", "help2man"}},
+      {"VORL_NO_INSTALL=1", "test", 0, {}},
+      {"", "--no-install build", 0, {}},
+      {"", "frobnicate", 64, {"usage"}},
+  };
+  for (const Case& c : cases) {
+    std::string command = "env -i PATH=" + bin.string() + " " + c.settings +
+                          " /bin/bash scripts/install-deps " + c.args + " 2>" + (bin / "err").string();
+    EXPECT_EQ(Shell(command), c.status) << command;
+    std::string err = Slurp(bin / "err");
+    for (const auto& text : c.said) EXPECT_NE(err.find(text), std::string::npos) << c.args << ": " << err;
+  }
+  fs::remove_all(bin);
+}
+
 }  // namespace
