@@ -32,30 +32,48 @@ SoundTrack::SoundTrack(VideoFile& video) : video_(video), resampler_(nullptr, Fr
 
 SoundTrack::~SoundTrack() = default;
 
-double SoundTrack::BytesPerSecond() const { return format_.frameRate * repeat_ * format_.channels; }
-
-int64_t SoundTrack::PositionAt(machine::Nanos t) const {
-  return std::llround(machine::ToSeconds(t - origin_) * BytesPerSecond());
-}
-
+// The timeline places each run of samples on whole sample periods of its format:
+// taking each of the card's samples several times makes those steps short enough.
 void SoundTrack::Format(const machine::AudioFormat& format) {
-  if (started_) {
-    // What is left of the old format goes out whole before the new one starts.
-    int64_t end = std::max(sent_, pendingAt_ + static_cast<int64_t>(pending_.size()));
-    Commit(origin_ + machine::FromSeconds(static_cast<double>(end) / BytesPerSecond()));
-    Drain();
-    if (format.channels != format_.channels) hold_.fill(hold_[0]);
-    started_ = false;
-  }
-  format_ = format;
   repeat_ = static_cast<int>(std::ceil(kFinestStep * VideoFile::kSoundRate / format.frameRate));
-  StartResampler();
+  channels_ = static_cast<size_t>(format.channels);
+  timeline_.Format({format.frameRate * repeat_, format.channels});
 }
 
-// The card's rate over the video's as an exact ratio: the rate is 1,000,000 over a
-// whole number of microseconds, which no whole number of hertz gives.
-void SoundTrack::StartResampler() {
-  AVRational ratio = av_d2q(format_.frameRate * repeat_ / VideoFile::kSoundRate, 1 << 20);
+void SoundTrack::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
+  repeated_.clear();
+  for (size_t frame = 0; frame + channels_ <= samples.size(); frame += channels_)
+    for (int i = 0; i < repeat_; ++i)
+      repeated_.insert(repeated_.end(), samples.begin() + static_cast<ptrdiff_t>(frame),
+                       samples.begin() + static_cast<ptrdiff_t>(frame + channels_));
+  timeline_.Samples(repeated_, firstSampleAt);
+}
+
+void SoundTrack::Commit(machine::Nanos upTo) {
+  auto stretches = timeline_.Take(upTo);
+  if (!resampling_ && stretches.empty()) HoldUntil(SoundSampleAt(upTo));
+  for (const AudioStretch& stretch : stretches) {
+    if (stretch.format != resampling_) Begin(stretch);
+    auto channels = static_cast<size_t>(stretch.format.channels);
+    stereo_.clear();
+    for (size_t i = 0; i + channels <= stretch.bytes.size(); i += channels) {
+      stereo_.push_back(stretch.bytes[i]);
+      stereo_.push_back(stretch.bytes[i + channels - 1]);
+    }
+    if (stereo_.empty()) continue;
+    hold_ = {stereo_[stereo_.size() - 2], stereo_.back()};
+    Resample(stereo_);
+  }
+}
+
+// A new format: what the resampler holds of the last one goes out, and the new
+// one starts at its place, to the nearest sample of the video's.
+void SoundTrack::Begin(const AudioStretch& stretch) {
+  if (resampling_) Resample({});
+  resampling_ = stretch.format;
+  // The card's rate over the video's as an exact ratio: the rate is 1,000,000 over a
+  // whole number of microseconds, which no whole number of hertz gives.
+  AVRational ratio = av_d2q(stretch.format.frameRate / VideoFile::kSoundRate, 1 << 20);
   int scale = std::max(1, VideoFile::kSoundRate / ratio.den);
   SwrContext* resampler = nullptr;
   swr_alloc_set_opts2(&resampler, &kStereo, static_cast<AVSampleFormat>(video_.SoundSampleFormat()),
@@ -63,71 +81,18 @@ void SoundTrack::StartResampler() {
   resampler_.reset(resampler);
   if (!resampler_ || swr_init(resampler_.get()) < 0)
     throw VideoError("cannot resample the sound to " + std::to_string(VideoFile::kSoundRate) + " Hz");
+  int64_t start = SoundSampleAt(stretch.startsAt);
+  HoldUntil(start);
+  skip_ = written_ - start;
 }
 
-void SoundTrack::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
-  if (!resampler_) return;
-  if (!started_) {
-    started_ = true;
-    origin_ = firstSampleAt;
-    sent_ = pendingAt_ = 0;
-    pending_.clear();
-    int64_t start = SoundSampleAt(origin_);
-    HoldUntil(start);
-    skip_ = written_ - start;
-  }
-  int channels = format_.channels;
-  int64_t expected = pending_.empty() ? sent_ : pendingAt_ + static_cast<int64_t>(pending_.size());
-  int64_t at = PositionAt(firstSampleAt);
-  if (std::abs(at - expected) <= channels) at = expected;
-  if (pending_.empty()) {
-    pendingAt_ = std::max(at, expected);
-  } else {
-    for (int64_t p = expected; p < at; ++p)
-      pending_.push_back(pending_.size() >= static_cast<size_t>(channels)
-                             ? pending_[pending_.size() - channels]
-                             : hold_[p % channels]);
-  }
-  repeated_.clear();
-  for (size_t frame = 0; frame + channels <= samples.size(); frame += channels)
-    for (int i = 0; i < repeat_; ++i)
-      repeated_.insert(repeated_.end(), &samples[frame], &samples[frame] + channels);
-  size_t late =
-      static_cast<size_t>(std::clamp<int64_t>(expected - at, 0, static_cast<int64_t>(repeated_.size())));
-  pending_.insert(pending_.end(), repeated_.begin() + static_cast<ptrdiff_t>(late), repeated_.end());
-}
-
-void SoundTrack::Commit(machine::Nanos upTo) {
-  if (!started_) {
-    HoldUntil(SoundSampleAt(upTo));
-    return;
-  }
-  int channels = format_.channels;
-  int64_t target = PositionAt(upTo);
-  target -= target % channels;
-  if (target <= sent_) return;
-  stereo_.clear();
-  for (int64_t p = sent_; p < target; ++p) {
-    int64_t i = p - pendingAt_;
-    uint8_t level = hold_[p % channels];
-    if (i >= 0 && i < static_cast<int64_t>(pending_.size())) level = pending_[static_cast<size_t>(i)];
-    hold_[p % channels] = level;
-    stereo_.push_back(level);
-    if (channels == 1) stereo_.push_back(level);
-  }
-  int64_t used = std::clamp<int64_t>(target - pendingAt_, 0, static_cast<int64_t>(pending_.size()));
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(used));
-  pendingAt_ = std::max(pendingAt_, target);
-  sent_ = target;
-  Resample(stereo_);
-}
-
+// Resamples stereo frames; none drains what the resampler still holds.
 void SoundTrack::Resample(std::span<const uint8_t> frames) {
   const uint8_t* in[] = {frames.data()};
   int inSamples = static_cast<int>(frames.size() / 2);
+  int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(video_.SoundSampleFormat()));
   for (;;) {
     int room = swr_get_out_samples(resampler_.get(), inSamples) + 16;
-    int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(video_.SoundSampleFormat()));
     out_.resize(static_cast<size_t>(room) * bytes * 2);
     uint8_t* planes[] = {out_.data(), out_.data() + static_cast<size_t>(room) * bytes};
     int made = swr_convert(resampler_.get(), planes, room, inSamples ? in : nullptr, inSamples);
@@ -137,9 +102,7 @@ void SoundTrack::Resample(std::span<const uint8_t> frames) {
   }
 }
 
-void SoundTrack::Drain() { Resample({}); }
-
-// Samples of the resampler's output that fall before the current format's origin
+// Samples of the resampler's output that fall before the current format's start
 // overlap the last format's tail, and those past the end are not in the video.
 void SoundTrack::Put(uint8_t* const* planes, int samples) {
   auto format = static_cast<AVSampleFormat>(video_.SoundSampleFormat());
@@ -163,7 +126,7 @@ void SoundTrack::HoldUntil(int64_t sample) {
   uint8_t* planes[] = {out_.data(), out_.data() + count * bytes};
   for (int c = 0; c < 2; ++c) {
     // The level as the resampler converts it: centred on 80h, 7 bits of it a unit.
-    int centred = hold_[format_.channels == 2 ? c : 0] - 0x80;
+    int centred = hold_[static_cast<size_t>(c)] - 0x80;
     auto wide = static_cast<int16_t>(centred * 256);
     float unit = static_cast<float>(centred) / 128.0f;
     const auto* value = format == AV_SAMPLE_FMT_S16 ? reinterpret_cast<const uint8_t*>(&wide)
@@ -177,7 +140,7 @@ void SoundTrack::HoldUntil(int64_t sample) {
 void SoundTrack::Finish(machine::Nanos end) {
   limit_ = SoundSampleAt(end);
   Commit(end);
-  if (started_) Drain();
+  if (resampling_) Resample({});
   HoldUntil(limit_);
 }
 
