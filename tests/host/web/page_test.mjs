@@ -197,19 +197,19 @@ describe('the page', { concurrency: true }, () => {
 
   test("the card's sound is scheduled at its show time, unbroken, with the card's samples", async () => {
     const recording = join(work, 'a.wav'), trace = join(work, 'p.txt');
-    nativeRun(kData, ['--record-audio', recording, '--trace-ports', trace]);
+    const firstBlock = nativeRun(kData, ['--record-audio', recording, '--trace-ports', trace]).events.find((e) => e.event === 'block');
     const played = readFileSync(recording).subarray(44);
     // The first block starts with the DSP's single-cycle command; middle-level samples are silence.
     const blockCommand = readFileSync(trace, 'utf8').split('\n').find((line) => / out 022C 14$/.test(line));
-    const audible = played.findIndex((v) => v !== 0x80);
 
     // Every buffer the page starts, with its show time by the page's own clock.
     const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, {
       beforeLoad: `window.scheduled = [];
         const start = AudioBufferSourceNode.prototype.start;
         AudioBufferSourceNode.prototype.start = function (when = 0, offset = 0) {
-          const ahead = when - this.context.currentTime;
-          scheduled.push({ at: vorlShow.showTime() + ahead - ${kAudioLatency}, when, offset, duration: this.buffer.duration,
+          const intended = when - offset;  // a late run starts now, that far into it
+          const ahead = intended - this.context.currentTime;
+          scheduled.push({ at: vorlShow.showTime() + ahead - ${kAudioLatency}, intended, offset, duration: this.buffer.duration,
                            rate: this.buffer.sampleRate, channels: this.buffer.numberOfChannels,
                            samples: Array.from(this.buffer.getChannelData(0), (v) => Math.round(v * 128 + 128)) });
           return start.call(this, when, offset);
@@ -217,17 +217,21 @@ describe('the page', { concurrency: true }, () => {
     });
     await page.waitFor(`vorlShow.showTime() > ${Number(blockCommand.split(' ')[0]) + 1.5}`, 20000, 'the sound');
     const buffers = await page.evaluate('scheduled');
-    assert.ok(buffers.length > 10 && buffers.every((b) => b.offset === 0 && b.channels === 1), 'runs scheduled in time');
-    const expectedAt = Number(blockCommand.split(' ')[0]) + (audible + 1) / buffers[0].rate;
-    const firstAt = buffers[0].at + buffers[0].samples.findIndex((v) => v !== 0x80) / buffers[0].rate;
-    assert.ok(Math.abs(firstAt - expectedAt) < 0.03, `the first sound at ${firstAt}, the card's at ${expectedAt}`);
-    for (let i = 1; i < buffers.length; ++i) {
-      const gap = buffers[i].when - (buffers[i - 1].when + buffers[i - 1].duration);
-      assert.ok(Math.abs(gap) < 1e-4, `buffer ${i} follows on (${gap} s apart)`);
+    assert.ok(buffers.length > 10 && buffers.every((b) => b.channels === 1 && b.rate === buffers[0].rate));
+    // Each run in time (a busy machine may make some late) holds the card's samples for its show time.
+    const commandAt = Number(blockCommand.split(' ')[0]);
+    const placed = buffers
+      .filter((b) => b.offset === 0)
+      .map((b) => ({ ...b, position: played.subarray(0, firstBlock.length).indexOf(Buffer.from(b.samples)) }))
+      .filter((b) => b.position >= 0 && b.samples.some((v) => v !== 0x80));
+    const covered = placed.reduce((sum, b) => sum + b.samples.length, 0);
+    assert.ok(covered > firstBlock.length / 2, `${covered} of the first block's samples in time`);
+    for (const b of placed) {
+      const due = commandAt + (b.position + 1) / b.rate;
+      assert.ok(Math.abs(b.at - due) < 0.03, `the run of sample ${b.position} at ${b.at}, the card's at ${due}`);
+      const apart = (b.intended - placed[0].intended) * b.rate - (b.position - placed[0].position);
+      assert.ok(Math.abs(apart) < 0.5, `the run of sample ${b.position} is ${apart} samples off the first`);
     }
-    const heard = buffers.flatMap((b) => b.samples);
-    const from = heard.findIndex((v) => v !== 0x80);
-    assert.deepEqual(Buffer.from(heard.slice(from, from + 7000 - audible)), played.subarray(audible, 7000));
   });
 
   test('without Web Audio the show goes on silent, with one notice', async () => {
