@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/timeline.h"
 
 namespace platform {
 namespace {
@@ -51,6 +52,7 @@ void RestoreStartMode() {
   Charge(Pc().speed.modeSet);
   Pc().video.SetMode(machine::VideoMode::Text80x25);
   ResetScreenState();
+  timeline::Record("mode", {{"mode", "03h"}});
 }
 
 }  // namespace platform

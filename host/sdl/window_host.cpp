@@ -69,10 +69,18 @@ int ShowIn(Presenter& presenter, const Options& options) {
   WindowShow show(session.Pc(), presenter, audio.get(),
                   options.captureDir.empty() ? "." : options.captureDir);
   show.Start();
-  // The window goes at once; closing the devices and files takes a little longer.
-  return RunShowRecording(options, session, [&] {
-    if (!DisplayLost()) presenter.Hide();
+  // The window goes at once, unless it is left on a failure's text screen;
+  // closing the devices and files takes a little longer.
+  std::optional<std::string> failure;
+  int status = RunShowRecording(options, session, [&](const ProgramEnded& end) {
+    if (DisplayLost()) return;
+    if (end.reason == EndReason::Message || end.reason == EndReason::Fatal)
+      failure = end.message;
+    else
+      presenter.Hide();
   });
+  if (failure) show.ShowUntilAKey(*failure);
+  return status;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/x11_display.h"
+#include "host/stop_signals.h"
+#include "host/view/end_message.h"
 #include "platform/program_end.h"
 
 namespace host {
@@ -16,6 +18,9 @@ class Reentry {
  private:
   bool& flag_;
 };
+
+// How often the failure's screen looks for a signal or a lost display.
+constexpr int kHoldLookMs = 50;
 
 bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER; }
 
@@ -72,27 +77,48 @@ void WindowShow::HandleEvents() {
     switch (event.type) {
       case SDL_QUIT: EndProgram(EndReason::Closed);
       case SDL_KEYDOWN: HandleKey(event.key); break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESTORED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          presenter_.Redraw();
-        break;
+      case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
       default: break;
     }
   }
 }
 
+void WindowShow::HandleWindowEvent(const SDL_WindowEvent& window) {
+  if (window.event == SDL_WINDOWEVENT_EXPOSED || window.event == SDL_WINDOWEVENT_RESTORED ||
+      window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    presenter_.Redraw();
+}
+
 void WindowShow::HandleKey(const SDL_KeyboardEvent& key) {
+  if (key.keysym.mod & KMOD_CTRL && key.keysym.scancode == SDL_SCANCODE_C) EndProgram(EndReason::Closed);
+  if (auto stroke = TakeKey(key)) pc_.keys.Push(*stroke);
+}
+
+// The window's own keys act here; any other gives the stroke for the program.
+std::optional<machine::KeyStroke> WindowShow::TakeKey(const SDL_KeyboardEvent& key) {
   SDL_Scancode code = key.keysym.scancode;
   Uint16 modifiers = key.keysym.mod;
   if (modifiers & KMOD_ALT && IsEnter(code)) {
     if (!key.repeat) presenter_.ToggleFullscreen();
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) WriteNumberedScreenshot(pc_.video, captureFolder_);
-  } else if (modifiers & KMOD_CTRL && code == SDL_SCANCODE_C) {
-    EndProgram(EndReason::Closed);
-  } else if (auto stroke = BiosKeyStroke(code, modifiers)) {
-    pc_.keys.Push(*stroke);
+  } else {
+    return BiosKeyStroke(code, modifiers);
+  }
+  return std::nullopt;
+}
+
+void WindowShow::ShowUntilAKey(std::string_view message) {
+  PrintEndMessage(pc_.video, message);
+  for (;;) {
+    PresentChanges();
+    SDL_Event event;
+    bool arrived = SDL_WaitEventTimeout(&event, kHoldLookMs) != 0;
+    if (StopSignal() || DisplayLost()) return;
+    if (!arrived) continue;
+    if (event.type == SDL_QUIT) return;
+    if (event.type == SDL_KEYDOWN && TakeKey(event.key)) return;
+    if (event.type == SDL_WINDOWEVENT) HandleWindowEvent(event.window);
   }
 }
 

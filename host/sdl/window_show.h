@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/pacer.h"
@@ -27,12 +29,17 @@ class WindowShow {
 
   // Shows the display as it stands; show time from here on runs with the wall clock.
   void Start();
+  // After the end by a failure: the message on the text screen that the end
+  // left, until a key or the window is closed.
+  void ShowUntilAKey(std::string_view message);
 
  private:
   void OnFrame();
   void PresentChanges();
   void HandleEvents();
   void HandleKey(const SDL_KeyboardEvent& key);
+  void HandleWindowEvent(const SDL_WindowEvent& window);
+  std::optional<machine::KeyStroke> TakeKey(const SDL_KeyboardEvent& key);
 
   machine::Machine& pc_;
   Presenter& presenter_;

@@ -40,7 +40,8 @@ machine::Nanos QuietShowLength(const Options& options) {
 
 }  // namespace
 
-int RunShowRecording(const Options& options, ShowSession& session, const std::function<void()>& ended,
+int RunShowRecording(const Options& options, ShowSession& session,
+                     const std::function<void(const ProgramEnded&)>& ended,
                      std::optional<machine::Nanos> expectedLength) {
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
@@ -60,7 +61,7 @@ int RunShowRecording(const Options& options, ShowSession& session, const std::fu
   std::optional<VideoProgress> progress;
   if (video) progress.emplace(*options.recordVideo, session.Pc(), *video, expectedLength);
   ProgramEnded end = session.Run();
-  if (ended) ended();
+  if (ended) ended(end);
   if (video && video->Finish(session.Pc().clock.Now())) progress->Done();
   return ReportEnd(end);
 }

@@ -12,7 +12,8 @@ namespace host {
 // if any, and gives the exit status. `ended` is called as soon as the show has
 // ended, before the video is closed. `expectedLength`, when known, is what the
 // progress bar counts towards.
-int RunShowRecording(const Options& options, ShowSession& session, const std::function<void()>& ended = {},
+int RunShowRecording(const Options& options, ShowSession& session,
+                     const std::function<void(const ProgramEnded&)>& ended = {},
                      std::optional<machine::Nanos> expectedLength = std::nullopt);
 
 // The headless host with the video: the show's length, for the progress bar,

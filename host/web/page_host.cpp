@@ -6,27 +6,13 @@
 #include <memory>
 
 #include "host/show_session.h"
+#include "host/view/end_message.h"
 #include "host/web/page_audio.h"
 #include "host/web/page_bridge.h"
 #include "host/web/page_show.h"
 #include "platform/timeline.h"
 
 namespace host {
-namespace {
-
-constexpr uint8_t kDosAttribute = 0x07;
-
-// After a failure the visitor is left where DOS would leave them: on the text
-// screen as the program end restored it, the message printed from its top left.
-void PrintOnTextScreen(machine::Video& video, std::string_view message) {
-  auto cells = video.TextCells();
-  for (size_t i = 0; i < message.size() && i * 2 + 1 < cells.size(); ++i) {
-    cells[i * 2] = static_cast<uint8_t>(message[i]);
-    cells[i * 2 + 1] = kDosAttribute;
-  }
-}
-
-}  // namespace
 
 std::optional<int> RunInPage(const Options& options) {
   if (!page::Attached()) {
@@ -39,8 +25,8 @@ std::optional<int> RunInPage(const Options& options) {
   PageShow show(session.Pc(), audio.get());
   show.Start();
   ProgramEnded end = session.Run();
-  if (!end.message.empty() && session.Pc().video.Mode() == machine::VideoMode::Text80x25) {
-    PrintOnTextScreen(session.Pc().video, end.message);
+  if (!end.message.empty()) {
+    PrintEndMessage(session.Pc().video, end.message);
     show.PresentChanges();
   }
   int status = ReportEnd(end);

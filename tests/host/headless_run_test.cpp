@@ -84,9 +84,10 @@ TEST_F(HeadlessRun, RunsTheScriptInOrderAndEndsNormally) {
                                                 "tavlon - quarvel #12 ", "JOIN VORL TAVLON NEEDS YOU!",
                                                 "www.vorl.example.org bbs@example.org"}));
   auto modes = Events(timeline, "mode");
-  ASSERT_EQ(modes.size(), 2u);
+  ASSERT_EQ(modes.size(), 3u);
   EXPECT_NE(modes[0].find("\"13h\""), std::string::npos);
   EXPECT_NE(modes[1].find("\"12h\""), std::string::npos);
+  EXPECT_NE(modes[2].find("\"03h\""), std::string::npos) << "the end puts back the text mode";
 
   std::vector<std::string> holds;
   for (const auto& line : Events(timeline, "wait"))

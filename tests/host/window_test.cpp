@@ -59,6 +59,14 @@ class ShowInAWindow : public ::testing::Test {
     return window.value_or(0);
   }
   std::string Timeline() const { return (dir / "timeline").string(); }
+  // Until the timeline's last event is the end.
+  bool WaitForTheEnd(Clock::duration timeout) const {
+    for (auto until = Clock::now() + timeout; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+      auto events = Events(Timeline());
+      if (!events.empty() && events.back().find("\"event\":\"end\"") != std::string::npos) return true;
+    }
+    return false;
+  }
 
   // The same show run headless: the reference for what the window shows.
   std::vector<std::string> Headless(const std::string& args = {}) const {
@@ -148,10 +156,10 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   fs::create_symlink(dir / "victim", dir / "shots/vorl-intro-2.png");
   Window window = StartShow({"--scale", "3", "--capture-dir", "shots"});
   auto headless = Headless();
-  ASSERT_GE(headless.size(), 2u);
-  // Every event before the end has happened: the show waits for its final key.
-  ASSERT_TRUE(WaitForEvents(Timeline(), headless.size() - 1, 120s)) << Slurp(dir / "out");
-  const std::string& lastHold = headless[headless.size() - 2];
+  ASSERT_GE(headless.size(), 3u);
+  // Every event before the end's mode restore has happened: the show waits for its final key.
+  ASSERT_TRUE(WaitForEvents(Timeline(), headless.size() - 2, 120s)) << Slurp(dir / "out");
+  const std::string& lastHold = headless[headless.size() - 3];
   double waiting = Number(lastHold, "t") + Number(lastHold, "elapsed") + 0.5;
   Headless("--screenshot " + std::to_string(waiting) + "=" + (dir / "credits.png").string());
   Image credits = Image::Read(dir / "credits.png");
@@ -263,6 +271,57 @@ TEST_F(ShowInAWindow, ADisplayThatGoesAwayEndsTheShowWithOneLine) {
   ExpectEnd("display");
 }
 
+// The message is on the top row of the cleared text screen, as DOS leaves it.
+TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilAKeyOrTheClose) {
+  StartDisplay();
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    bool soundFileAFolder, closeWindow;
+    int status;
+    std::string reason, message;
+  } cases[] = {
+      {"no card, a key",
+       {"--no-sound-card"},
+       false,
+       false,
+       1,
+       "message",
+       "No BLASTER Environment Variable Set!"},
+      {"a folder for the sound, the window closed", {}, true, true, 2, "fatal", "Path/File access error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.soundFileAFolder) {
+      fs::remove(dir / "dos" / "rumble.wav");
+      fs::create_directory(dir / "dos" / "rumble.wav");
+    }
+    fs::remove(Timeline());
+    Window window = StartShow(c.args);
+    ASSERT_TRUE(WaitForTheEnd(30s)) << Slurp(dir / "out");
+    ExpectEnd(c.reason);
+    auto events = Events(Timeline());
+    EXPECT_NE(events[events.size() - 2].find("\"mode\":\"03h\""), std::string::npos)
+        << events[events.size() - 2];
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(show->WaitForExit(0s)) << "the window stays open";
+    EXPECT_NE(Slurp(dir / "out").find(c.message), std::string::npos) << "and standard error has the message";
+    // 960 x 720 shows the 400 rows of text at 1.8 times: the top row is 29 pixels high.
+    Image shown = CaptureWindow(window);
+    ASSERT_EQ(shown.width, 960);
+    EXPECT_FALSE(shown.Crop({0, 0, 960, 29}).AllBlack()) << "the message on the top row";
+    EXPECT_TRUE(shown.Crop({0, 29, 960, 691}).AllBlack()) << "the rest of the screen cleared";
+    EXPECT_TRUE(shown.Crop({36 * 9 * 960 / 720 + 10, 0, 300, 29}).AllBlack()) << "nothing past the message";
+    auto asked = Clock::now();
+    if (c.closeWindow)
+      display->AskToClose(window);
+    else
+      ASSERT_TRUE(display->Keys(window, "space"));
+    EXPECT_EQ(show->WaitForExit(5s), c.status) << Slurp(dir / "out");
+    EXPECT_LT(show->ExitedAt() - asked, 1s);
+  }
+}
+
 TEST_F(ShowInAWindow, WithoutAnAudioDeviceTheShowGoesOnAfterOneNotice) {
   StartDisplay();
   Window window = StartShow({}, "no-such-driver");
@@ -325,8 +384,11 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
   for (const auto& file : fs::directory_iterator(dir / "dos")) fs::remove(file.path());
   fs::path video = dir / "window.mkv";
   StartDisplay();
-  StartShow({"--record-video", video.string()});
-  EXPECT_EQ(show->WaitForExit(30s), 1) << Slurp(dir / "out");
+  Window window = StartShow({"--record-video", video.string()});
+  // The window stays on the message's text screen until it is closed.
+  ASSERT_TRUE(WaitForTheEnd(30s)) << Slurp(dir / "out");
+  display->AskToClose(window);
+  EXPECT_EQ(show->WaitForExit(5s), 1) << Slurp(dir / "out");
   auto end = Events(Timeline()).back();
   ASSERT_NE(end.find("\"event\":\"end\""), std::string::npos) << end;
   double endsAt = std::stod(end.substr(end.find("\"t\":") + 4));

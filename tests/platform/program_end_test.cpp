@@ -41,6 +41,9 @@ TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
     EXPECT_EQ(end.HostStatus(), c.status);
     EXPECT_EQ(end.message, c.message);
     EXPECT_EQ(pc->video.Mode(), machine::VideoMode::Text80x25);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_NE(events[events.size() - 2].find("\"event\":\"mode\",\"mode\":\"03h\""), std::string::npos)
+        << events[events.size() - 2];
     EXPECT_NE(events.back().find("\"event\":\"end\",\"reason\":\"" + c.recorded +
                                  "\",\"status\":" + std::to_string(c.status) + "}"),
               std::string::npos)
