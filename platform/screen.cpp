@@ -13,15 +13,17 @@ namespace {
 
 using machine::VideoMode;
 
-// A block's row is a few dozen bytes: word moves, where the compiler's string
-// instruction would spend longer starting than copying.
+// A block's row is a few dozen bytes: 16-byte moves, the last one overlapping
+// the one before, where the compiler's string instruction would spend longer
+// starting than copying.
 void CopyRow(uint8_t* to, const uint8_t* from, size_t count) {
-  size_t at = 0;
-  for (uint64_t word; at + sizeof word <= count; at += sizeof word) {
-    std::memcpy(&word, from + at, sizeof word);
-    std::memcpy(to + at, &word, sizeof word);
+  constexpr size_t kChunk = 16;
+  if (count < kChunk) {
+    std::copy_n(from, count, to);
+    return;
   }
-  for (; at < count; ++at) to[at] = from[at];
+  for (size_t at = 0; at < count - kChunk; at += kChunk) std::memcpy(to + at, from + at, kChunk);
+  std::memcpy(to + count - kChunk, from + count - kChunk, kChunk);
 }
 
 struct ScreenState {
