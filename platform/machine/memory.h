@@ -1,7 +1,9 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
 
 namespace machine {
@@ -18,11 +20,21 @@ class Memory {
   uint8_t& operator[](uint32_t address) { return bytes_[address & (kSize - 1)]; }
   uint8_t operator[](uint32_t address) const { return bytes_[address & (kSize - 1)]; }
   std::span<uint8_t> Range(uint32_t address, uint32_t length) {
-    return std::span(bytes_).subspan(address, length);
+    return std::span(bytes_.get(), kSize).subspan(address, length);
   }
 
  private:
-  std::array<uint8_t, kSize> bytes_{};
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  // Zeroed by the system, page by page as the program first touches it: a run
+  // pays only for the memory it uses.
+  static uint8_t* Zeroed() {
+    auto* bytes = static_cast<uint8_t*>(std::calloc(kSize, 1));
+    if (!bytes) throw std::bad_alloc();
+    return bytes;
+  }
+  std::unique_ptr<uint8_t[], Free> bytes_{Zeroed()};
 };
 
 }  // namespace machine
