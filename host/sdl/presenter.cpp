@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/sdl/window_icon.h"
 #include "host/sdl/x11_display.h"
 
 namespace host {
@@ -46,6 +47,7 @@ Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   if (!window_) FailWith("cannot open a window");
   WatchForDisplayLoss(window_.get());
   canvas_ = MakeCanvas();
+  SetWindowIcon(window_.get());
   SDL_ShowWindow(window_.get());
   if (fullscreen) ToggleFullscreen();
   if (auto output = canvas_->Output()) FitCanvas(*output, PictureRect(*output));

@@ -120,6 +120,7 @@ TEST_F(ShowInAWindow, OpensAt43OnTheLogo) {
   Rect place = display->Geometry(window);
   EXPECT_EQ(place.width, 960);
   EXPECT_EQ(place.height, 720);
+  EXPECT_EQ(display->IconSize(window), (std::pair<long, long>{32, 32})) << "the logo as the window's icon";
 
   // The logo is held for 1.5 s from the start.
   std::this_thread::sleep_until(shownAt + 700ms);

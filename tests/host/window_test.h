@@ -295,6 +295,21 @@ class VirtualDisplay {
     return Image::Read(file);
   }
 
+  // Width and height of the icon the window carries for task bars, 0 x 0 for none.
+  std::pair<long, long> IconSize(Window window) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 2, False,
+                       AnyPropertyType, &type, &format, &items, &left, &data);
+    std::pair<long, long> size{0, 0};
+    if (data && format == 32 && items == 2)
+      size = {reinterpret_cast<long*>(data)[0], reinterpret_cast<long*>(data)[1]};
+    if (data) XFree(data);
+    return size;
+  }
+
  private:
   // A window manager announces itself before it is ready (it may first rebuild
   // the font caches): windows mapped meanwhile may never be mapped at all.

@@ -1,11 +1,13 @@
-// The logo screen as a square icon: logoicon LOGO.png SIZE OUT.png
+// The logo screen as a square icon: logoicon LOGO.png SIZE OUT.png|OUT.inc
 // The logo's bounding box, centred in a square, is averaged down to SIZE x SIZE;
-// the black screen around it becomes transparent.
+// the black screen around it becomes transparent. An .inc file holds the RGBA
+// bytes as a C++ initialiser list, for a program to carry its own icon.
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -69,7 +71,15 @@ std::vector<uint8_t> Shrink(const Image& image, Square square, int size) {
   return rgba;
 }
 
+bool WriteInitialiser(const char* file, const std::vector<uint8_t>& rgba) {
+  std::FILE* out = std::fopen(file, "w");
+  if (!out) return false;
+  for (size_t i = 0; i < rgba.size(); ++i) std::fprintf(out, "%d,%c", rgba[i], i % 16 == 15 ? '\n' : ' ');
+  return std::fclose(out) == 0;
+}
+
 bool Write(const char* file, const std::vector<uint8_t>& rgba, int size) {
+  if (std::string_view(file).ends_with(".inc")) return WriteInitialiser(file, rgba);
   png_image info{};
   info.version = PNG_IMAGE_VERSION;
   info.width = info.height = static_cast<png_uint_32>(size);
@@ -82,7 +92,7 @@ bool Write(const char* file, const std::vector<uint8_t>& rgba, int size) {
 int main(int argc, char** argv) {
   int size = argc == 4 ? std::atoi(argv[2]) : 0;
   if (size < 1 || size > 1024) {
-    std::fprintf(stderr, "usage: logoicon LOGO.png SIZE OUT.png (SIZE 1 to 1024)\n");
+    std::fprintf(stderr, "usage: logoicon LOGO.png SIZE OUT.png|OUT.inc (SIZE 1 to 1024)\n");
     return 64;
   }
   Image logo;
