@@ -7,6 +7,7 @@ namespace machine {
 void TimeOfDay::Set(double secondsSinceMidnight) {
   baseTime_ = clock_.Now();
   baseCounts_ = std::llround(secondsSinceMidnight * kTicksPerDay / kSecondsPerDay * kCountsPerTick);
+  tick_ = Tick{};
 }
 
 constexpr int64_t kNanosPerSecond = 1'000'000'000;
@@ -18,18 +19,20 @@ int64_t TimeOfDay::CountsAt(Nanos t) const {
          elapsed % kNanosPerSecond * kTimerHz / kNanosPerSecond;
 }
 
-DosTime TimeOfDay::Now() const {
-  int64_t hundredths = TicksSinceMidnight() * kSecondsPerDay * 100 / kTicksPerDay;
-  return {static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
-          static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
-}
-
-Nanos TimeOfDay::NextTick() const {
-  int64_t counts = CountsAt(clock_.Now());
+// The tick that is in hand at `t`, from `t` on: the clock only moves forward.
+TimeOfDay::Tick TimeOfDay::TickAt(Nanos t) const {
+  int64_t counts = CountsAt(t);
+  Tick tick;
+  tick.ticks = counts / kCountsPerTick % kTicksPerDay;
+  int64_t hundredths = tick.ticks * kSecondsPerDay * 100 / kTicksPerDay;
+  tick.time = {static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
+               static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
+  tick.start = t;
   int64_t needed = (counts / kCountsPerTick + 1) * kCountsPerTick - baseCounts_;
   int64_t nanos =
       needed / kTimerHz * kNanosPerSecond + (needed % kTimerHz * kNanosPerSecond + kTimerHz - 1) / kTimerHz;
-  return baseTime_ + Nanos{nanos};
+  tick.end = baseTime_ + Nanos{nanos};
+  return tick;
 }
 
 }  // namespace machine

@@ -25,17 +25,31 @@ class TimeOfDay {
   // Sets the time of day from now on, as DOS lets the user do.
   void Set(double secondsSinceMidnight);
 
-  int64_t TicksSinceMidnight() const { return (CountsAt(clock_.Now()) / kCountsPerTick) % kTicksPerDay; }
-  DosTime Now() const;
+  int64_t TicksSinceMidnight() const { return TickInHand().ticks; }
+  DosTime Now() const { return TickInHand().time; }
   // The show time at which the tick count next moves.
-  Nanos NextTick() const;
+  Nanos NextTick() const { return TickInHand().end; }
 
  private:
+  // A tick, the time of day DOS makes of it, and the show times it lasts.
+  struct Tick {
+    int64_t ticks = 0;
+    DosTime time{};
+    Nanos start{Nanos::max()}, end{Nanos::min()};
+  };
+  // Programs read the clock many times a tick: it is worked out once per tick.
+  const Tick& TickInHand() const {
+    Nanos now = clock_.Now();
+    if (now < tick_.start || now >= tick_.end) tick_ = TickAt(now);
+    return tick_;
+  }
+  Tick TickAt(Nanos t) const;
   int64_t CountsAt(Nanos t) const;
 
   const Clock& clock_;
   int64_t baseCounts_ = 0;  // timer input counts since midnight at show time baseTime_
   Nanos baseTime_{0};
+  mutable Tick tick_;
 };
 
 }  // namespace machine
