@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <span>
 #include <string>
 
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
+#include "tests/support/end_of.h"
 
 namespace fuzz {
 
@@ -39,16 +39,6 @@ inline void Require(bool holds, const char* what) {
     std::fprintf(stderr, "broken: %s\n", what);
     std::abort();
   }
-}
-
-// Runs `program` to its end; returns how it ended (Normal with no message if it returned).
-inline ProgramEnded RunToEnd(const std::function<void()>& program) {
-  try {
-    program();
-  } catch (const ProgramEnded& end) {
-    return end;
-  }
-  return {EndReason::Normal, ""};
 }
 
 // Built without coverage instrumentation: the harness's own checks are no code to explore.

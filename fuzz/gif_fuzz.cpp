@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static machine::Machine pc({12 * 3600, machine::SpeedModel::Fastest(), std::nullopt});
   platform::Boot(pc, {fuzz::DosDirectory(), {}});
   pc.video.SetMode(machine::VideoMode::Graphics320x200x256);  // as the titles leave it
-  ProgramEnded end = fuzz::RunToEnd(gif::DrawGif);
+  ProgramEnded end = testing_support::EndOf(gif::DrawGif);
   fuzz::Require(KnownEnd(end), "the picture ends through a known path");
   using machine::Memory, machine::Video;
   fuzz::Require(

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CountingSink sink;
   pc.soundCard->AddSink(sink);
-  ProgramEnded end = fuzz::RunToEnd([] { PlayWave("rumble.wav"); });
+  ProgramEnded end = testing_support::EndOf([] { PlayWave("rumble.wav"); });
   fuzz::Require(end.message != "SoundBlaster Card Would Not Play!",
                 "a well-formed file plays on the card that BLASTER names");
   fuzz::Require(KnownEnd(end), "the sound ends through a known path");

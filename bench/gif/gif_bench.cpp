@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "platform/system.h"
 #include "tests/gif/giflib_decode.h"
+#include "tests/support/capture.h"
 #include "tools/gifenc/gif_encoder.h"
 
 namespace {
@@ -27,8 +28,7 @@ namespace {
 std::atomic<int64_t> gAllocations = 0;
 
 std::string PictureBytes() {
-  std::ifstream in(std::string(VORL_DATA_DIR) + "/kr-z12.gif", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return testing_support::ReadWholeFile(std::string(VORL_DATA_DIR) + "/kr-z12.gif");
 }
 
 // Our picture's pixels and colours in a picture of our encoder's.

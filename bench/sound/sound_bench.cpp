@@ -9,23 +9,21 @@
 
 #include "host/show_session.h"
 #include "sound/dma_playback.h"
+#include "tests/support/capture.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 namespace fs = std::filesystem;
 
 constexpr size_t kWaveHeaderSize = 44;
 
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void PlayRumbleHeadless(benchmark::State& state) {
   fs::path dir = fs::temp_directory_path() / ("vorl-sound-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::copy_file("data/rumble.wav", dir / "rumble.wav", fs::copy_options::overwrite_existing);
-  std::string samples = Slurp(dir / "rumble.wav").substr(kWaveHeaderSize);
+  std::string samples = ReadWholeFile(dir / "rumble.wav").substr(kWaveHeaderSize);
 
   host::Options options;
   options.dir = dir;
@@ -39,7 +37,7 @@ void PlayRumbleHeadless(benchmark::State& state) {
       PlayWave("rumble.wav");
       showSeconds += machine::ToSeconds(session.Pc().clock.Now() - begin);
     }
-    exact = exact && Slurp(dir / "played.wav").substr(kWaveHeaderSize) == samples;
+    exact = exact && ReadWholeFile(dir / "played.wav").substr(kWaveHeaderSize) == samples;
   }
   fs::remove_all(dir);
   if (!exact) state.SkipWithError("the recording differs from the file's sample bytes");

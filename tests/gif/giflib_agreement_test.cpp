@@ -15,8 +15,11 @@
 #include "tests/gif/fixtures.h"
 #include "tests/gif/giflib_decode.h"
 #include "tests/gif/show_run.h"
+#include "tests/support/capture.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 namespace fs = std::filesystem;
 using gif_testing::Pattern;
@@ -31,12 +34,6 @@ struct Case {
 
 void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ostringstream bytes;
-  bytes << std::ifstream(path, std::ios::binary).rdbuf();
-  return bytes.str();
-}
-
 // Runs the tool with `arguments` in a scratch directory that holds `input` as in.gif
 // (when given) and returns the out.gif it writes.
 std::optional<std::string> ToolOutput(const std::string& tool, const std::string& arguments,
@@ -49,7 +46,7 @@ std::optional<std::string> ToolOutput(const std::string& tool, const std::string
   if (input) std::ofstream(dir / "in.gif", std::ios::binary) << *input;
   std::string command = "cd '" + dir.string() + "' && '" + tool + "' " + arguments + " 2>&1";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + tool + " " + arguments);
-  std::string out = ReadWhole(dir / "out.gif");
+  std::string out = ReadWholeFile(dir / "out.gif");
   fs::remove_all(dir);
   return out;
 }
@@ -171,7 +168,7 @@ std::vector<Case> Cases() {
            }),
       Ours("NoGlobalTable40x30", Pattern(40, 30, 16), noGlobalTable),
       Ours("NoGlobalTable37x21", Pattern(37, 21, 16), noGlobalTable),
-      {"OurPicture", [] { return std::optional(ReadWhole("data/kr-z12.gif")); }},
+      {"OurPicture", [] { return std::optional(ReadWholeFile("data/kr-z12.gif")); }},
       // ImageMagick's convert.
       Convert("ConvertFractal320x200", "-seed 3 -size 320x200 plasma:fractal -colors 256"),
       Convert("ConvertFractalSixteenColours33x17", "-seed 5 -size 33x17 plasma:fractal -colors 16"),

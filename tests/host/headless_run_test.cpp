@@ -12,7 +12,11 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/capture.h"
+
 namespace {
+
+using testing_support::ReadWholeFile;
 
 namespace fs = std::filesystem;
 
@@ -36,15 +40,11 @@ class HeadlessRun : public ::testing::Test {
     std::string command = std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() + " " +
                           args + " >" + (dir / "out").string() + " 2>" + (dir / "err").string();
     int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), Slurp(dir / "err")};
-  }
-  static std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return {WEXITSTATUS(status), ReadWholeFile(dir / "err")};
   }
   std::vector<std::string> Events(const fs::path& timeline, const std::string& kind) {
     std::vector<std::string> found;
-    std::istringstream lines(Slurp(timeline));
+    std::istringstream lines(ReadWholeFile(timeline));
     for (std::string line; std::getline(lines, line);)
       if (line.find("\"event\":\"" + kind + "\"") != std::string::npos) found.push_back(line);
     return found;
@@ -116,7 +116,7 @@ TEST_F(HeadlessRun, SameInputsGiveIdenticalOutputs) {
   for (int i = 0; i < 2; ++i) {
     fs::path t = dir / ("t" + std::to_string(i)), s = dir / ("s" + std::to_string(i) + ".png");
     ASSERT_EQ(Start("--timeline " + t.string() + " --screenshot 2.5=" + s.string()).status, 0);
-    outputs[i] = Slurp(t) + Slurp(s);
+    outputs[i] = ReadWholeFile(t) + ReadWholeFile(s);
   }
   EXPECT_EQ(outputs[0], outputs[1]);
 }
@@ -230,7 +230,7 @@ TEST_F(HeadlessRun, AnOutputThatCannotBeWrittenIsOneLineAndStatus74) {
     RunResult run = Start(c.flag + " " + c.value + " " + other + good.string());
     EXPECT_EQ(run.status, 74) << c.flag;
     EXPECT_EQ(run.err, "vorl-intro: " + c.flag + " '" + c.file.string() + "': No space left on device\n");
-    std::string written = Slurp(good);
+    std::string written = ReadWholeFile(good);
     EXPECT_NE(written.find(c.flag == "--timeline" ? " out 0020 20" : "\"reason\":\"normal\""),
               std::string::npos)
         << c.flag << ": the other output is finished";
@@ -245,7 +245,7 @@ TEST_F(HeadlessRun, AScreenshotCutShortByTheFileSizeLimitIsRemoved) {
                         " --headless --dir " + (dir / "dos").string() + " " + shots + " 2>" +
                         (dir / "err").string();
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 74);
-  EXPECT_EQ(Slurp(dir / "err"),
+  EXPECT_EQ(ReadWholeFile(dir / "err"),
             "vorl-intro: --screenshot '" + (dir / "picture.png").string() + "': File too large\n");
   EXPECT_FALSE(fs::exists(dir / "picture.png"));
   EXPECT_EQ(ReadPng(dir / "small.png").width, 320);
@@ -258,7 +258,7 @@ TEST_F(HeadlessRun, RunsWithoutAWindowOrAVideoNeverLoadTheirLibraries) {
     std::string command = "LD_DEBUG=files " + std::string(VORL_BINARY) + " " + args + " >/dev/null 2>" +
                           (dir / "loaded").string();
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << args;
-    std::string loaded = Slurp(dir / "loaded");
+    std::string loaded = ReadWholeFile(dir / "loaded");
     EXPECT_NE(loaded.find("libpng"), std::string::npos) << args;
     EXPECT_EQ(loaded.find("SDL"), std::string::npos) << args;
     EXPECT_EQ(loaded.find("libavcodec"), std::string::npos) << args;
@@ -270,7 +270,7 @@ TEST_F(HeadlessRun, WithoutItsWindowModuleTheProgramRunsHeadlessAfterOneNotice) 
   std::string command = "DISPLAY=:99 " + (dir / "vorl-intro").string() + " --dir " + (dir / "dos").string() +
                         " >/dev/null 2>" + (dir / "err").string();
   ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
-  std::string said = Slurp(dir / "err");
+  std::string said = ReadWholeFile(dir / "err");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("vorl-intro-window.so"), std::string::npos) << said;
   EXPECT_NE(said.find("running headless"), std::string::npos) << said;

@@ -41,7 +41,7 @@ class ShowInAWindow : public ::testing::Test {
 
   void StartDisplay(bool withWindowManager = false) {
     display = std::make_unique<VirtualDisplay>(withWindowManager, dir / "xvfb.log");
-    ASSERT_TRUE(display->Ready()) << "Xvfb did not start: " << Slurp(dir / "xvfb.log");
+    ASSERT_TRUE(display->Ready()) << "Xvfb did not start: " << ReadWholeFile(dir / "xvfb.log");
   }
 
   // Starts the show on the display and gives the window it opened.
@@ -55,7 +55,7 @@ class ShowInAWindow : public ::testing::Test {
                                                                       {"ASAN_OPTIONS", WithoutLeakCheck()}},
                                    dir, dir / "out");
     auto window = display->FindWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot", 20s);
-    EXPECT_TRUE(window) << "no window; the show said: " << Slurp(dir / "out");
+    EXPECT_TRUE(window) << "no window; the show said: " << ReadWholeFile(dir / "out");
     return window.value_or(0);
   }
   std::string Timeline() const { return (dir / "timeline").string(); }
@@ -93,7 +93,7 @@ class ShowInAWindow : public ::testing::Test {
     std::string said;
     for (auto until = Clock::now() + 3s; said.find(".png\n") == std::string::npos && Clock::now() < until;) {
       std::this_thread::sleep_for(20ms);
-      said = Slurp(dir / "out");
+      said = ReadWholeFile(dir / "out");
     }
     auto named = said.find(notice);
     if (named == std::string::npos) return {};
@@ -159,7 +159,7 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   auto headless = Headless();
   ASSERT_GE(headless.size(), 3u);
   // Every event before the end's mode restore has happened: the show waits for its final key.
-  ASSERT_TRUE(WaitForEvents(Timeline(), headless.size() - 2, 120s)) << Slurp(dir / "out");
+  ASSERT_TRUE(WaitForEvents(Timeline(), headless.size() - 2, 120s)) << ReadWholeFile(dir / "out");
   const std::string& lastHold = headless[headless.size() - 3];
   double waiting = Number(lastHold, "t") + Number(lastHold, "elapsed") + 0.5;
   Headless("--screenshot " + std::to_string(waiting) + "=" + (dir / "credits.png").string());
@@ -194,11 +194,11 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
 
   // No window manager runs here: the window covers the screen itself and comes back whole.
   ASSERT_TRUE(display->Keys(window, "alt+Return"));
-  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024)) << Slurp(dir / "out");
+  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024)) << ReadWholeFile(dir / "out");
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(display->Capture(dir / "screen.png").Crop({0, 32, 1280, 960}).IsScaledFrom(credits));
   ASSERT_TRUE(display->Keys(window, "alt+Return"));
-  ASSERT_TRUE(display->WaitForSize(window, 1000, 480)) << Slurp(dir / "out");
+  ASSERT_TRUE(display->WaitForSize(window, 1000, 480)) << ReadWholeFile(dir / "out");
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(CaptureWindow(window).Crop({180, 0, 640, 480}).IsScaledFrom(credits)) << "back as it was";
 
@@ -207,7 +207,7 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   fs::path file = ScreenshotNamed();
   EXPECT_EQ(file, fs::canonical(dir / "shots") / "vorl-intro-3.png")
       << "the first free name in --capture-dir";
-  EXPECT_EQ(Slurp(dir / "shots/vorl-intro-1.png"), "kept");
+  EXPECT_EQ(ReadWholeFile(dir / "shots/vorl-intro-1.png"), "kept");
   EXPECT_FALSE(fs::exists(dir / "victim"));
   Image written = Image::Read(file);
   EXPECT_EQ(written.width, 640);
@@ -215,7 +215,7 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
 
   ASSERT_TRUE(display->Keys(window, "space"));
   auto pressed = Clock::now();
-  EXPECT_EQ(show->WaitForExit(5s), 0) << Slurp(dir / "out");
+  EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
   EXPECT_LT(show->ExitedAt() - pressed, 1s);
   ExpectEnd("normal");
 }
@@ -230,10 +230,10 @@ TEST_F(ShowInAWindow, EscDuringTheMeltEndsTheShow) {
   size_t beforeMelt = static_cast<size_t>(credits - headless.begin()) - 1;
   StartDisplay();
   Window window = StartShow();
-  ASSERT_TRUE(WaitForEvents(Timeline(), beforeMelt, 90s)) << Slurp(dir / "out");
+  ASSERT_TRUE(WaitForEvents(Timeline(), beforeMelt, 90s)) << ReadWholeFile(dir / "out");
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(display->Keys(window, "Escape"));
-  EXPECT_EQ(show->WaitForExit(5s), 0) << Slurp(dir / "out");
+  EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
   ExpectEnd("escape");
   for (const auto& event : Events(Timeline())) EXPECT_EQ(event.find("\"mode\":\"12h\""), std::string::npos);
 }
@@ -254,7 +254,7 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgra
       show->Signal(c.signal);
     else
       display->AskToClose(window);
-    EXPECT_EQ(show->WaitForExit(5s), c.status) << Slurp(dir / "out");
+    EXPECT_EQ(show->WaitForExit(5s), c.status) << ReadWholeFile(dir / "out");
     EXPECT_LT(show->ExitedAt() - asked, 500ms);
     ExpectEnd(c.reason);
   }
@@ -266,7 +266,7 @@ TEST_F(ShowInAWindow, ADisplayThatGoesAwayEndsTheShowWithOneLine) {
   std::this_thread::sleep_for(500ms);
   display->KillServer();
   EXPECT_EQ(show->WaitForExit(5s), 69);
-  std::string said = Slurp(dir / "out");
+  std::string said = ReadWholeFile(dir / "out");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("display"), std::string::npos) << said;
   ExpectEnd("display");
@@ -299,14 +299,14 @@ TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilA
     }
     fs::remove(Timeline());
     Window window = StartShow(c.args);
-    ASSERT_TRUE(WaitForTheEnd(30s)) << Slurp(dir / "out");
+    ASSERT_TRUE(WaitForTheEnd(30s)) << ReadWholeFile(dir / "out");
     ExpectEnd(c.reason);
     auto events = Events(Timeline());
     EXPECT_NE(events[events.size() - 2].find("\"mode\":\"03h\""), std::string::npos)
         << events[events.size() - 2];
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(show->WaitForExit(0s)) << "the window stays open";
-    EXPECT_NE(Slurp(dir / "out").find(c.message), std::string::npos) << "and standard error has the message";
+    EXPECT_NE(ReadWholeFile(dir / "out").find(c.message), std::string::npos) << "and standard error has the message";
     // 960 x 720 shows the 400 rows of text at 1.8 times: the top row is 29 pixels high.
     Image shown = CaptureWindow(window);
     ASSERT_EQ(shown.width, 960);
@@ -318,7 +318,7 @@ TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilA
       display->AskToClose(window);
     else
       ASSERT_TRUE(display->Keys(window, "space"));
-    EXPECT_EQ(show->WaitForExit(5s), c.status) << Slurp(dir / "out");
+    EXPECT_EQ(show->WaitForExit(5s), c.status) << ReadWholeFile(dir / "out");
     EXPECT_LT(show->ExitedAt() - asked, 1s);
   }
 }
@@ -327,7 +327,7 @@ TEST_F(ShowInAWindow, WithoutAnAudioDeviceTheShowGoesOnAfterOneNotice) {
   StartDisplay();
   Window window = StartShow({}, "no-such-driver");
   EXPECT_TRUE(ShowsAPicture(window)) << "the logo is shown";
-  std::string said = Slurp(dir / "out");
+  std::string said = ReadWholeFile(dir / "out");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("no audio device"), std::string::npos) << said;
   EXPECT_FALSE(show->WaitForExit(0s)) << "the show still runs";
@@ -339,7 +339,7 @@ TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
   ASSERT_TRUE(display->ManagesWindows()) << "openbox did not take charge of a window";
   Window window = StartShow({"--fullscreen"});
   auto shownAt = Clock::now();
-  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024)) << "the show said: " << Slurp(dir / "out");
+  ASSERT_TRUE(display->WaitForSize(window, 1280, 1024)) << "the show said: " << ReadWholeFile(dir / "out");
   std::this_thread::sleep_until(shownAt + 700ms);
   ASSERT_TRUE(ShowsAPicture(window)) << "the logo is on the screen";
   Image screen = display->Capture(dir / "screen.png");
@@ -347,7 +347,7 @@ TEST_F(ShowInAWindow, FullscreenFillsTheScreenAt43AndAltEnterLeavesIt) {
   EXPECT_TRUE(screen.Crop({0, 992, 1280, 32}).AllBlack());
   EXPECT_FALSE(screen.Crop({0, 32, 1280, 960}).AllBlack()) << "the logo is on the screen";
   ASSERT_TRUE(display->Keys(window, "alt+Return"));
-  EXPECT_TRUE(display->WaitForSize(window, 960, 720)) << "the show said: " << Slurp(dir / "out");
+  EXPECT_TRUE(display->WaitForSize(window, 960, 720)) << "the show said: " << ReadWholeFile(dir / "out");
 }
 
 // No display named, a display that nobody serves, a video driver that draws nowhere.
@@ -367,7 +367,7 @@ TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
     Child run({VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", (dir / "timeline").string()},
               environment, dir, dir / "out");
     EXPECT_EQ(run.WaitForExit(60s), 0);
-    std::string said = Slurp(dir / "out");
+    std::string said = ReadWholeFile(dir / "out");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no display"), std::string::npos) << said;
     EXPECT_NE(said.find("headless"), std::string::npos) << said;
@@ -387,9 +387,9 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
   StartDisplay();
   Window window = StartShow({"--record-video", video.string()});
   // The window stays on the message's text screen until it is closed.
-  ASSERT_TRUE(WaitForTheEnd(30s)) << Slurp(dir / "out");
+  ASSERT_TRUE(WaitForTheEnd(30s)) << ReadWholeFile(dir / "out");
   display->AskToClose(window);
-  EXPECT_EQ(show->WaitForExit(5s), 1) << Slurp(dir / "out");
+  EXPECT_EQ(show->WaitForExit(5s), 1) << ReadWholeFile(dir / "out");
   auto end = Events(Timeline()).back();
   ASSERT_NE(end.find("\"event\":\"end\""), std::string::npos) << end;
   double endsAt = std::stod(end.substr(end.find("\"t\":") + 4));
@@ -398,7 +398,7 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
     std::string command =
         "ffprobe -v error " + what + " -of csv=p=0 " + video.string() + " >" + (dir / "probe").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return Slurp(dir / "probe");
+    return ReadWholeFile(dir / "probe");
   };
   EXPECT_NEAR(std::stod(probe("-show_entries format=duration")), endsAt, 0.001);
   // Text and 256-colour modes only: every boundary a whole number of periods from 0.

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture.h"
+
 extern char** environ;
 
 namespace window_test {
@@ -34,6 +36,7 @@ namespace window_test {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing_support::ReadWholeFile;
 
 inline bool OnPath(const std::string& tool) {
   const char* path = std::getenv("PATH");
@@ -41,11 +44,6 @@ inline bool OnPath(const std::string& tool) {
   for (std::string folder; std::getline(folders, folder, ':');)
     if (::access((fs::path(folder) / tool).c_str(), X_OK) == 0) return true;
   return false;
-}
-
-inline std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // A child process with its own environment, folder and output files.
@@ -363,7 +361,7 @@ class VirtualDisplay {
 // The show's events as the timeline file has them so far, one line each.
 inline std::vector<std::string> Events(const fs::path& timeline) {
   std::vector<std::string> events;
-  std::istringstream lines(Slurp(timeline));
+  std::istringstream lines(ReadWholeFile(timeline));
   for (std::string line; std::getline(lines, line);) events.push_back(line);
   return events;
 }

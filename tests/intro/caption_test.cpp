@@ -41,27 +41,36 @@ TEST(TypeCaption, TwoColourTrailFollowsTheNewestLetter) {
   EXPECT_EQ(CursorNow().column, 1);
 }
 
-TEST(TypeCaption, LastsAboutATickPerPass) {
-  BootedMachine pc{machine::MachineConfig{}};
-  SetScreenMode(0x13);
-  pc->clock.AdvanceTo(pc->timeOfDay.NextTick());
-  machine::Nanos begin = pc->clock.Now();
-  TypeCaption(" PRESENTS ", 15.0f, 6.0f, 0.00999999977648258, 7, 1, 9);
-  double seconds = machine::ToSeconds(pc->clock.Now() - begin);
-  EXPECT_NEAR(seconds, 12 * 65536.0 / 1193182.0, 0.03);
-  EXPECT_EQ(CellColour(*pc, 6, 16), 9);  // 'P' at column 16
-  EXPECT_EQ(CellColour(*pc, 6, 15), 0);  // the leading blank
-}
-
-TEST(TypeCaption, EmptyTextWaitsTwiceAndOnlyMovesTheCursor) {
-  BootedMachine pc{machine::MachineConfig{}};
-  SetScreenMode(0x13);
-  pc->clock.AdvanceTo(pc->timeOfDay.NextTick());
-  machine::Nanos begin = pc->clock.Now();
-  TypeCaption("", 4.0f, 7.0f, 0.00999999977648258, 7, 1, 9);
-  EXPECT_NEAR(machine::ToSeconds(pc->clock.Now() - begin), 2 * 65536.0 / 1193182.0, 0.01);
-  for (uint8_t p : pc->video.Pixels256()) ASSERT_EQ(p, 0);
-  EXPECT_EQ(CursorNow().row, 8);
+TEST(TypeCaption, LastsATickPerPassAndLeavesOnlyItsLettersAndTheCursorBelow) {
+  struct Case {
+    std::string text;
+    int column, row;
+    int passes;  // one per letter and two for the trail
+    double tolerance;
+  };
+  const Case cases[] = {
+      {" PRESENTS ", 15, 6, 12, 0.03},
+      {"", 4, 7, 2, 0.01},
+  };
+  for (const Case& c : cases) {
+    BootedMachine pc{machine::MachineConfig{}};
+    SetScreenMode(0x13);
+    pc->clock.AdvanceTo(pc->timeOfDay.NextTick());
+    machine::Nanos begin = pc->clock.Now();
+    TypeCaption(c.text, static_cast<float>(c.column), static_cast<float>(c.row), 0.00999999977648258, 7, 1,
+                9);
+    EXPECT_NEAR(machine::ToSeconds(pc->clock.Now() - begin), c.passes * 65536.0 / 1193182.0, c.tolerance)
+        << "'" << c.text << "'";
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 40; ++column) {
+        size_t at = static_cast<size_t>(column - c.column);
+        bool letter = row == c.row && column >= c.column && at < c.text.size() && c.text[at] != ' ';
+        ASSERT_EQ(CellColour(*pc, row, column), letter ? 9 : 0)
+            << "'" << c.text << "' " << row << "," << column;
+      }
+    EXPECT_EQ(CursorNow().row, c.row + 1) << "'" << c.text << "'";
+    EXPECT_EQ(CursorNow().column, 1) << "'" << c.text << "'";
+  }
 }
 
 TEST(TypeCaption, TypingOverAnOlderCaptionReplacesItCellByCell) {

@@ -13,15 +13,13 @@
 
 #include "host/video_module.h"
 #include "host/window_module.h"
+#include "tests/support/capture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::ReadWholeFile;
 
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+namespace fs = std::filesystem;
 
 int Shell(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
 
@@ -69,8 +67,8 @@ class Installed : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     int result = Shell("cd " + folder.string() + " && " + program.string() + " " + args + " 2>err");
-    err = Slurp(folder / "err");
-    timeline = Slurp(folder / "t.jsonl");
+    err = ReadWholeFile(folder / "err");
+    timeline = ReadWholeFile(folder / "t.jsonl");
     fs::remove_all(folder);
     return result;
   }
@@ -88,7 +86,7 @@ TEST_F(Installed, EveryFileInItsPlaceAndNothingElse) {
   for (const auto& [file, source] : Expected()) {
     expected.insert(file);
     if (!source.empty()) {
-      EXPECT_EQ(Slurp(prefix / file), Slurp(source)) << file << " differs from " << source;
+      EXPECT_EQ(ReadWholeFile(prefix / file), ReadWholeFile(source)) << file << " differs from " << source;
     }
   }
   EXPECT_EQ(found, expected);
@@ -108,13 +106,13 @@ TEST_F(Installed, IconsHaveTheirSizesAndTheDesktopEntryNamesThem) {
   fs::path entry = prefix / ("share/applications/" + kAppId + ".desktop");
   EXPECT_EQ(Shell("desktop-file-validate " + entry.string()), 0)
       << "desktop-file-validate (desktop-file-utils)";
-  std::string text = Slurp(entry);
+  std::string text = ReadWholeFile(entry);
   EXPECT_NE(text.find("\nExec=vorl-intro\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nIcon=" + kAppId + "\n"), std::string::npos) << text;
 }
 
 TEST_F(Installed, ManPageInSectionSixTellsOptionsKeysStatusesFilesAndExamples) {
-  std::string page = Slurp(prefix / "share/man/man6/vorl-intro.6");
+  std::string page = ReadWholeFile(prefix / "share/man/man6/vorl-intro.6");
   EXPECT_NE(page.find(".TH VORL-INTRO \"6\""), std::string::npos) << page.substr(0, 200);
   for (const char* section : {"OPTIONS", "\"KEYS IN THE WINDOW\"", "\"EXIT STATUS\"", "FILES", "EXAMPLES"})
     EXPECT_NE(page.find(std::string(".SH ") + section), std::string::npos) << section;
@@ -160,11 +158,12 @@ TEST(RunShow, FromAnotherFolderKeepsItsPathsAndPassesEveryArgument) {
   for (const auto& file : fs::directory_iterator("data")) fs::copy(file.path(), folder / "dos");
   std::string run = "cd " + folder.string() + " && VORL_NO_INSTALL=1 " + script.string() + " --headless ";
   EXPECT_EQ(Shell(run + "--dir dos --screenshot 1=a.png --timeline t.jsonl 2>err"), 0)
-      << Slurp(folder / "err");
+      << ReadWholeFile(folder / "err");
   EXPECT_TRUE(fs::exists(folder / "a.png"));
-  EXPECT_NE(Slurp(folder / "t.jsonl").find("\"reason\":\"normal\""), std::string::npos);
+  EXPECT_NE(ReadWholeFile(folder / "t.jsonl").find("\"reason\":\"normal\""), std::string::npos);
   fs::remove_all(folder / "dos");
-  EXPECT_EQ(Shell(run + "--speed max 2>err"), 0) << "the build tree's data folder: " << Slurp(folder / "err");
+  EXPECT_EQ(Shell(run + "--speed max 2>err"), 0)
+      << "the build tree's data folder: " << ReadWholeFile(folder / "err");
   fs::remove_all(folder);
 }
 

@@ -5,18 +5,13 @@
 #include <sstream>
 
 #include "tests/sound/sound_support.h"
+#include "tests/support/capture.h"
 
 namespace {
 
-using namespace sound_testing;
+using testing_support::Capture;
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  for (int c; (c = std::fgetc(pipe)) != EOF;) out += static_cast<char>(c);
-  ::pclose(pipe);
-  return out;
-}
+using namespace sound_testing;
 
 class HeadlessSound : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "platform/machine/audio_sink.h"
 #include "platform/machine/machine.h"
+#include "tests/support/capture.h"
 
 namespace sound_testing {
 
@@ -32,10 +33,7 @@ struct TestDir {
   void Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(path / name, std::ios::binary) << bytes;
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string Read(const std::string& name) const { return testing_support::ReadWholeFile(path / name); }
   fs::path path;
 };
 

@@ -9,22 +9,17 @@
 #include "sound/dma_playback.h"
 #include "tests/sound/sound_support.h"
 #include "tests/support/booted_machine.h"
+#include "tests/support/capture.h"
 
 namespace {
+
+using testing_support::Capture;
 
 using namespace sound_testing;
 using testing_support::BootedMachine;
 using testing_support::EndOf;
 
 int Shell(const std::string& command) { return WEXITSTATUS(std::system((command + " 2>&1").c_str())); }
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  for (int c; (c = std::fgetc(pipe)) != EOF;) out += static_cast<char>(c);
-  ::pclose(pipe);
-  return out;
-}
 
 struct SoxCase {
   int rate;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
+#include "tests/support/end_of.h"
 
 namespace testing_support {
 
@@ -23,16 +23,6 @@ struct BootedMachine {
 
 inline machine::MachineConfig FastMachine(double timeOfDay = 12 * 3600) {
   return {timeOfDay, machine::SpeedModel::Fastest()};
-}
-
-// Runs `body` and reports how the program ended; fails the test if it returned.
-inline ProgramEnded EndOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const ProgramEnded& end) {
-    return end;
-  }
-  return {EndReason::Normal, "returned without ending"};
 }
 
 }  // namespace testing_support

@@ -10,17 +10,15 @@
 #include <sstream>
 
 #include "decoded_video.h"
+#include "tests/support/capture.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 namespace fs = std::filesystem;
 using video_testing::Decode;
 using video_testing::DecodedVideo;
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct RunResult {
   int status;
@@ -44,7 +42,7 @@ class Workspace {
     std::string command = prefix + std::string(VORL_BINARY) + " --headless --dir " +
                           (root_ / "dos").string() + " " + args + " >/dev/null 2>" + (root_ / "err").string();
     int status = std::system(("sh -c '" + command + "'").c_str());
-    return {WEXITSTATUS(status), Slurp(root_ / "err")};
+    return {WEXITSTATUS(status), ReadWholeFile(root_ / "err")};
   }
 
  private:
@@ -72,7 +70,7 @@ struct Timeline {
 Timeline ReadTimeline(const fs::path& file) {
   Timeline timeline;
   timeline.modeRefresh.push_back({0, 70.086});
-  std::istringstream in(Slurp(file));
+  std::istringstream in(ReadWholeFile(file));
   for (std::string line; std::getline(in, line);) {
     timeline.lines.push_back(line);
     if (line.find("\"event\":\"mode\"") != std::string::npos)
@@ -263,7 +261,7 @@ TEST_F(ArchiveVideo, LastsUntilTheShowEnds) {
 std::vector<double> BlockStarts(const fs::path& trace, double samplePeriod) {
   const double writeBusy = 8e-6;
   std::vector<double> starts;
-  std::istringstream in(Slurp(trace));
+  std::istringstream in(ReadWholeFile(trace));
   int commandBytes = -1;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
@@ -292,7 +290,7 @@ std::vector<int> BlockLengths(const Timeline& timeline) {
 }
 
 TEST_F(ArchiveVideo, SoundIsTheCardsOutputAtItsShowTimes) {
-  std::string wav = Slurp(*space / "show.wav");
+  std::string wav = ReadWholeFile(*space / "show.wav");
   ASSERT_GT(wav.size(), 44u);
   std::vector<uint8_t> card(wav.begin() + 44, wav.end());
   const double cardRate = 1e6 / 91;  // the rumble's time constant
@@ -335,7 +333,7 @@ TEST_F(ArchiveVideo, SoundIsTheCardsOutputAtItsShowTimes) {
 TEST_F(ArchiveVideo, TwoRunsGiveTheSameBytes) {
   Workspace again("archive-again");
   ASSERT_EQ(again.Start("--video-size 640x480 --record-video " + (again / "show.mkv").string()).status, 0);
-  std::string first = Slurp(*space / "show.mkv"), second = Slurp(again / "show.mkv");
+  std::string first = ReadWholeFile(*space / "show.mkv"), second = ReadWholeFile(again / "show.mkv");
   EXPECT_GT(first.size(), 100'000u);
   EXPECT_TRUE(first == second);
 }

@@ -14,8 +14,11 @@
 
 #include "tests/gif/fixtures.h"
 #include "tests/sound/sound_support.h"
+#include "tests/support/capture.h"
 
 namespace {
+
+using testing_support::ReadWholeFile;
 
 namespace fs = std::filesystem;
 
@@ -33,11 +36,6 @@ struct Outcome {
   int status;
   std::string err;
 };
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A screenshot as the viewer sees it, and whether it kept the DAC as its palette.
 struct Picture {
@@ -83,7 +81,7 @@ class WebCore : public ::testing::TestWithParam<Case> {
       command += std::string(" --screenshot ") + t + "=" + (out / t).string() + ".png";
     command += " >" + (out / "out").string() + " 2>" + (out / "err").string();
     int status = std::system(command.c_str());
-    return {WEXITSTATUS(status), Slurp(out / "err")};
+    return {WEXITSTATUS(status), ReadWholeFile(out / "err")};
   }
 
   fs::path dir;
@@ -94,10 +92,11 @@ TEST_P(WebCore, GivesTheNativeResults) {
   Outcome web = Run(std::string(VORL_NODE) + " " + VORL_WEB_CORE, "web");
   EXPECT_EQ(web.status, native.status);
   EXPECT_EQ(web.err, native.err);
-  std::string timeline = Slurp(dir / "native/t.jsonl");
+  std::string timeline = ReadWholeFile(dir / "native/t.jsonl");
   EXPECT_NE(timeline.find("\"event\":\"end\""), std::string::npos) << native.err;
-  EXPECT_EQ(Slurp(dir / "web/t.jsonl"), timeline);
-  EXPECT_TRUE(sound_testing::SameBytes(Slurp(dir / "web/a.wav"), Slurp(dir / "native/a.wav")));
+  EXPECT_EQ(ReadWholeFile(dir / "web/t.jsonl"), timeline);
+  EXPECT_TRUE(
+      sound_testing::SameBytes(ReadWholeFile(dir / "web/a.wav"), ReadWholeFile(dir / "native/a.wav")));
   for (const char* t : kShotTimes) {
     auto expected = ReadPicture(dir / "native" / (std::string(t) + ".png"));
     ASSERT_TRUE(expected) << "native screenshot at " << t;
@@ -107,7 +106,7 @@ TEST_P(WebCore, GivesTheNativeResults) {
 
 std::string Truncated(std::string bytes, size_t length) { return bytes.substr(0, length); }
 
-std::string OurPicture() { return Slurp("data/kr-z12.gif"); }
+std::string OurPicture() { return ReadWholeFile("data/kr-z12.gif"); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WebCore,
@@ -132,8 +131,9 @@ TEST(WebCommandLine, AnswersAsTheNativeOne) {
     int status = std::system(
         (program + " " + args + " >" + (out / "out").string() + " 2>" + (out / "err").string()).c_str());
     // Help names the program by the path it was started with.
-    std::string text = std::regex_replace(Slurp(out / "out"), std::regex("Usage: \\S+"), "Usage: vorl-intro");
-    return std::tuple{WEXITSTATUS(status), text, Slurp(out / "err")};
+    std::string text =
+        std::regex_replace(ReadWholeFile(out / "out"), std::regex("Usage: \\S+"), "Usage: vorl-intro");
+    return std::tuple{WEXITSTATUS(status), text, ReadWholeFile(out / "err")};
   };
   for (const char* args :
        {"--help", "--version", "--speed 0x10", "--speed +2", "--speed ' 2'", "--speed -1", "--speed 1e400",

@@ -8,15 +8,11 @@
 #include <fstream>
 #include <numeric>
 
+#include "tests/support/capture.h"
+
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  for (int c; (c = std::fgetc(pipe)) != EOF;) out += static_cast<char>(c);
-  ::pclose(pipe);
-  return out;
-}
+using testing_support::Capture;
 
 const std::string kCommitted = "data/rumble.wav";
 

@@ -70,25 +70,26 @@ TEST(Clock, PollSkipStopsAtAnEarlierEvent) {
   EXPECT_LT(clock.Now(), Nanos{600});
 }
 
-TEST(Clock, PollWithOtherWorkInBetweenIsNoBusyWait) {
-  Clock clock;
-  static const char site = 0;
-  for (int i = 0; i < 10; ++i) {
-    clock.Advance(Nanos{5});
-    clock.Advance(Nanos{5});  // something else charged between the polls
-    clock.NotePoll(&site, 7, Nanos{10'000});
+TEST(Clock, PollsWithWorkBetweenOrAChangingValueAreNoBusyWait) {
+  struct Case {
+    const char* what;
+    Nanos workBetween;
+    bool valueChanges;
+  };
+  const Case cases[] = {
+      {"other work charged between the polls", Nanos{5}, false},
+      {"a value that changes at each poll", Nanos{0}, true},
+  };
+  for (const Case& c : cases) {
+    Clock clock;
+    static const char site = 0;
+    for (uint32_t i = 0; i < 10; ++i) {
+      clock.Advance(Nanos{5});
+      clock.Advance(c.workBetween);
+      clock.NotePoll(&site, c.valueChanges ? i : 7, Nanos{10'000});
+    }
+    EXPECT_EQ(clock.Now(), 10 * (Nanos{5} + c.workBetween)) << c.what;
   }
-  EXPECT_EQ(clock.Now(), Nanos{100});
-}
-
-TEST(Clock, ChangingValueIsNoBusyWait) {
-  Clock clock;
-  static const char site = 0;
-  for (uint32_t i = 0; i < 10; ++i) {
-    clock.Advance(Nanos{5});
-    clock.NotePoll(&site, i, Nanos{10'000});
-  }
-  EXPECT_EQ(clock.Now(), Nanos{50});
 }
 
 }  // namespace
