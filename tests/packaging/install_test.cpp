@@ -187,7 +187,7 @@ TEST(InstallDeps, WithoutAptNamesThePackagesOrSkipsWhenAsked) {
     std::string command = "env -i PATH=" + bin.string() + " " + c.settings +
                           " /bin/bash scripts/install-deps " + c.args + " 2>" + (bin / "err").string();
     EXPECT_EQ(Shell(command), c.status) << command;
-    std::string err = Slurp(bin / "err");
+    std::string err = ReadWholeFile(bin / "err");
     for (const auto& text : c.said) EXPECT_NE(err.find(text), std::string::npos) << c.args << ": " << err;
   }
   fs::remove_all(bin);
