@@ -51,7 +51,8 @@ void* LoadModule(const std::string& file, std::string& error) {
 std::optional<int> LoadWindowAndRun(const Options& options) {
   if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   std::string error;
-  void* module = LoadModule(VORL_WINDOW_MODULE, error);
+  // The video export's libraries are loaded only with a video to write.
+  void* module = LoadModule(options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE, error);
   if (!module) return RunningHeadless("no window (" + error + ")");
   auto* entry = reinterpret_cast<WindowEntry*>(dlsym(module, kWindowEntryName));
   if (!entry) return RunningHeadless("no window (" + std::string(dlerror()) + ")");

@@ -14,7 +14,6 @@
 #include "host/sdl/window_show.h"
 #include "host/sdl/x11_display.h"
 #include "host/show_session.h"
-#include "host/video/video_export.h"
 
 namespace host {
 namespace {
@@ -63,7 +62,7 @@ std::nullopt_t NoDisplay(const std::string& why) {
   return std::nullopt;
 }
 
-int ShowIn(Presenter& presenter, const Options& options) {
+int ShowIn(Presenter& presenter, const Options& options, ShowRunner run) {
   ShowSession session(options, HostKind::kWindow);
   auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
   WindowShow show(session.Pc(), presenter, audio.get(),
@@ -72,7 +71,7 @@ int ShowIn(Presenter& presenter, const Options& options) {
   // The window goes at once, unless it is left on a failure's text screen;
   // closing the devices and files takes a little longer.
   std::optional<std::string> failure;
-  int status = RunShowRecording(options, session, [&](const ProgramEnded& end) {
+  int status = run(options, session, [&](const ProgramEnded& end) {
     if (DisplayLost()) return;
     if (end.reason == EndReason::Message || end.reason == EndReason::Fatal)
       failure = end.message;
@@ -85,7 +84,7 @@ int ShowIn(Presenter& presenter, const Options& options) {
 
 }  // namespace
 
-std::optional<int> RunInWindow(const Options& options) {
+std::optional<int> RunInWindow(const Options& options, ShowRunner run) {
   SdlVideo video;
   if (!video.Ready()) return NoDisplay(SDL_GetError());
   if (!video.ShowsWindows())
@@ -96,7 +95,7 @@ std::optional<int> RunInWindow(const Options& options) {
   } catch (const std::runtime_error& error) {
     return NoDisplay(error.what());
   }
-  int status = ShowIn(*presenter, options);
+  int status = ShowIn(*presenter, options, run);
   // Taking a window down waits for its display to answer: not one that has gone.
   if (DisplayLost()) presenter.release();
   return status;

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "host/command_line.h"
+#include "host/show_session.h"
 
 namespace host {
+
+// Runs the session's show to its end, calls `ended` as soon as it has ended,
+// and gives the exit status: with the video export, or without it.
+using ShowRunner = int (*)(const Options& options, ShowSession& session,
+                           const std::function<void(const ProgramEnded&)>& ended);
 
 // Runs the show in a window with sound, paced to real time, and gives the exit
 // status. Nothing when there is no display to show it on: a one-line notice
 // has then said so, and the show has not started.
-std::optional<int> RunInWindow(const Options& options);
+std::optional<int> RunInWindow(const Options& options, ShowRunner run);
 
 }  // namespace host

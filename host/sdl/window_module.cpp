@@ -2,9 +2,20 @@
 
 #include "host/sdl/window_host.h"
 
+namespace {
+
+int RunShow(const host::Options&, host::ShowSession& session,
+            const std::function<void(const ProgramEnded&)>& ended) {
+  ProgramEnded end = session.Run();
+  ended(end);
+  return host::ReportEnd(end);
+}
+
+}  // namespace
+
 extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(const host::Options* options, int* status) {
   static_assert(std::is_same_v<decltype(vorl_run_in_window), host::WindowEntry>);
-  auto ended = host::RunInWindow(*options);
+  auto ended = host::RunInWindow(*options, RunShow);
   if (ended) *status = *ended;
   return ended.has_value();
 }

@@ -36,6 +36,7 @@ std::map<std::string, std::string> Expected() {
   std::map<std::string, std::string> files{
       {"bin/vorl-intro", ""},
       {"lib/vorl-intro/vorl-intro-window.so", ""},
+      {"lib/vorl-intro/vorl-intro-window-video.so", ""},
       {"lib/vorl-intro/vorl-intro-video.so", ""},
       {"share/vorl-intro/kr-z12.gif", "data/kr-z12.gif"},
       {"share/vorl-intro/rumble.wav", "data/rumble.wav"},
@@ -127,8 +128,10 @@ TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
 
 // The window host and the video export come as modules, loaded where the program looks for them.
 TEST_F(Installed, HostModulesLoadWithTheirLibrariesAndHaveTheirEntries) {
-  const std::pair<const char*, const char*> modules[] = {{"vorl-intro-window.so", host::kWindowEntryName},
-                                                         {"vorl-intro-video.so", host::kVideoEntryName}};
+  const std::pair<const char*, const char*> modules[] = {
+      {"vorl-intro-window.so", host::kWindowEntryName},
+      {"vorl-intro-window-video.so", host::kWindowEntryName},
+      {"vorl-intro-video.so", host::kVideoEntryName}};
   for (auto [file, entry] : modules) {
     fs::path module = prefix / "lib/vorl-intro" / file;
     void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

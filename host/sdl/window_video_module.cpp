@@ -1,0 +1,20 @@
+#include "host/sdl/window_host.h"
+#include "host/video/video_export.h"
+#include "host/window_module.h"
+
+namespace {
+
+int RunShowRecording(const host::Options& options, host::ShowSession& session,
+                     const std::function<void(const ProgramEnded&)>& ended) {
+  return host::RunShowRecording(options, session, ended);
+}
+
+}  // namespace
+
+// The window host with the video export, loaded in place of the plain one when a video is asked for.
+extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(const host::Options* options, int* status) {
+  static_assert(std::is_same_v<decltype(vorl_run_in_window), host::WindowEntry>);
+  auto ended = host::RunInWindow(*options, RunShowRecording);
+  if (ended) *status = *ended;
+  return ended.has_value();
+}
