@@ -364,8 +364,10 @@ TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
     SCOPED_TRACE("DISPLAY=" + environment.at("DISPLAY") +
                  " SDL_VIDEODRIVER=" + environment.at("SDL_VIDEODRIVER"));
     fs::remove(dir / "timeline");
+    auto withoutLeakCheck = environment;
+    withoutLeakCheck["ASAN_OPTIONS"] = WithoutLeakCheck();  // the display libraries may be loaded
     Child run({VORL_BINARY, "--dir", (dir / "dos").string(), "--timeline", (dir / "timeline").string()},
-              environment, dir, dir / "out");
+              withoutLeakCheck, dir, dir / "out");
     EXPECT_EQ(run.WaitForExit(60s), 0);
     std::string said = ReadWholeFile(dir / "out");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
