@@ -155,7 +155,7 @@ void VideoFile::OpenVideo() {
     c->pix_fmt = AV_PIX_FMT_0RGB32;
     c->time_base = {1, 1000};  // the container's own tick
     c->thread_type = FF_THREAD_SLICE;
-    av_opt_set_int(c->priv_data, "slices", 24, 0);
+    av_opt_set_int(c->priv_data, "slices", 30, 0);
     av_opt_set_int(c->priv_data, "slicecrc", 1, 0);
     c->level = 3;
   } else {
