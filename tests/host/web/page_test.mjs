@@ -44,6 +44,7 @@ async function press(page, key) {
 }
 const kEnter = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' };
 const kF12 = { key: 'F12', code: 'F12', windowsVirtualKeyCode: 123 };
+const kEsc = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
 const kAltEnter = { ...kEnter, modifiers: 1 };
 
 // The tests take real time, the longest the whole show: they run side by side in tabs of their own.
@@ -266,6 +267,16 @@ describe('the page', { concurrency: true }, () => {
     await page.waitFor('document.fullscreenElement !== null', 5000, 'fullscreen');
     await press(page, kAltEnter);
     await page.waitFor('document.fullscreenElement === null', 5000, 'the window again');
+  });
+
+  test('Esc in the melt ends the show', async () => {
+    const hold = nativeRun(kData).events.find((e) => e.event === 'wait' && e.seconds === 6);
+    const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`);
+    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
+    await page.waitFor(`vorlShow.showTime() > ${hold.t + hold.elapsed + 0.5}`, 25000, 'the melt');
+    await press(page, kEsc);
+    await page.waitFor("vorlShow.state === 'ended'", 5000, 'the end');
+    assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.events.at(-1).reason]'), [0, 'escape']);
   });
 
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
