@@ -22,6 +22,9 @@ class Memory {
   std::span<uint8_t> Range(uint32_t address, uint32_t length) {
     return std::span(bytes_.get(), kSize).subspan(address, length);
   }
+  std::span<const uint8_t> Range(uint32_t address, uint32_t length) const {
+    return std::span<const uint8_t>(bytes_.get(), kSize).subspan(address, length);
+  }
 
  private:
   struct Free {

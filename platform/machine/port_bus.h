@@ -16,7 +16,10 @@ class PortBus {
   using OutHandler = std::function<void(uint16_t port, uint8_t value)>;
   using Tracer = std::function<void(Nanos when, bool isOut, uint16_t port, uint8_t value)>;
 
-  // Claims ports [first, first + count) for as long as the handle lives.
+  // Claims ports [first, first + count) for as long as the handle lives. A port
+  // that another claim holds, or one past FFFFh, is refused with
+  // std::invalid_argument: two devices on one port would each take the other's
+  // accesses.
   class Claim {
    public:
     Claim() = default;
@@ -30,6 +33,7 @@ class PortBus {
    private:
     void Release();
     PortBus* bus_ = nullptr;
+    uint8_t owner_ = 0;
     uint16_t first_ = 0;
     uint16_t count_ = 0;
   };

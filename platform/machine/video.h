@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/dac.h"
@@ -42,12 +43,16 @@ class Video {
 
   std::span<uint8_t> TextCells() { return memory_.Range(Memory::Physical(kTextSegment, 0), 80 * 50 * 2); }
   std::span<const uint8_t> TextCells() const {
-    return const_cast<Memory&>(memory_).Range(Memory::Physical(kTextSegment, 0), 80 * 50 * 2);
+    return std::as_const(memory_).Range(Memory::Physical(kTextSegment, 0), 80 * 50 * 2);
   }
   std::span<uint8_t, kPixels320x200> Pixels256() {
     return memory_.Range(Memory::Physical(kGraphicsSegment, 0), kPixels320x200).first<kPixels320x200>();
   }
-  std::span<const uint8_t, kPixels320x200> Pixels256() const { return const_cast<Video*>(this)->Pixels256(); }
+  std::span<const uint8_t, kPixels320x200> Pixels256() const {
+    return std::as_const(memory_)
+        .Range(Memory::Physical(kGraphicsSegment, 0), kPixels320x200)
+        .first<kPixels320x200>();
+  }
   std::span<uint8_t> Pixels16() { return planar_; }
   std::span<const uint8_t> Pixels16() const { return planar_; }
 

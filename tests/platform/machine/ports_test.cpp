@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/support/booted_machine.h"
@@ -41,6 +43,40 @@ TEST(PortBus, ClaimsEndWithTheirHandle) {
     EXPECT_EQ(bus.In(0x301), 0x01);
   }
   EXPECT_EQ(bus.In(0x301), 0xFF);
+}
+
+TEST(PortBus, RefusesPortsAnotherClaimHoldsAndPortsPastTheEnd) {
+  using machine::PortBus;
+  auto reads = [](uint8_t value) { return [value](uint16_t) { return value; }; };
+  auto ignore = [](uint16_t, uint8_t) {};
+  struct Case {
+    uint16_t first, count;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {0x300, 4, "port 0300 is already claimed"},       {0x2FE, 3, "port 0300 is already claimed"},
+      {0x303, 2, "port 0303 is already claimed"},       {0x301, 1, "port 0301 is already claimed"},
+      {0xFFFE, 3, "port 10000 is past the port space"},
+  };
+  machine::Clock clock;
+  PortBus bus(clock);
+  std::optional<PortBus::Claim> held(std::in_place, bus, 0x300, 4, reads(1), ignore);
+  for (const Case& c : cases) {
+    try {
+      PortBus::Claim claim(bus, c.first, c.count, reads(2), ignore);
+      ADD_FAILURE() << std::hex << c.first << "+" << c.count << " was not refused";
+    } catch (const std::invalid_argument& refused) {
+      EXPECT_STREQ(refused.what(), c.refusal);
+    }
+  }
+  EXPECT_EQ(bus.In(0x2FE), 0xFF) << "a refused claim takes no port";
+  EXPECT_EQ(bus.In(0x303), 1) << "a refused claim leaves the holder its ports";
+  PortBus::Claim next(bus, 0x304, 2, reads(3), ignore);
+  EXPECT_EQ(bus.In(0x304), 3);
+  held.reset();
+  PortBus::Claim again(bus, 0x300, 4, reads(4), ignore);
+  EXPECT_EQ(bus.In(0x300), 4);
+  EXPECT_EQ(bus.In(0x305), 3);
 }
 
 TEST(Dac, WritesAndReadsEntriesThroughItsPorts) {
