@@ -98,6 +98,11 @@ CLI::Validator SpeedRange() {
 }
 
 void InterpretVideo(const Words& words, Options& options) {
+  if (!options.recordVideo && (words.videoSize || words.videoFps))
+    throw BadArgument{std::string(words.videoSize ? "--video-size" : "--video-fps") +
+                      " needs --record-video"};
+  if (words.videoFps && options.recordVideo->extension() != ".mp4")
+    throw BadArgument{"--video-fps is for .mp4 videos: a .mkv keeps each picture's own time"};
   if (options.recordVideo) {
     auto ending = options.recordVideo->extension();
     if (ending != ".mkv" && ending != ".mp4")

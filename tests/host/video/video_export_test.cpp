@@ -439,7 +439,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadVideoCase{"--record-video v.mkv --video-size 640x", "--video-size wants"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 0", "--video-fps wants"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 241", "--video-fps wants"},
-                      BadVideoCase{"--record-video v.mp4 --video-fps 30.5", "--video-fps wants"}));
+                      BadVideoCase{"--record-video v.mp4 --video-fps 30.5", "--video-fps wants"},
+                      BadVideoCase{"--record-video v.mkv --video-fps 30", "--video-fps is for .mp4 videos"},
+                      BadVideoCase{"--video-size 640x480", "--video-size needs --record-video"},
+                      BadVideoCase{"--video-fps native", "--video-fps needs --record-video"}));
 
 TEST(VideoWriteFailure, EndsWithStatus74AndLeavesNoPartFile) {
   Workspace space("full-disk");
