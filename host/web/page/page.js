@@ -27,7 +27,6 @@
 
   const native = document.createElement('canvas');  // the picture at its native size, none yet
   native.width = native.height = 0;
-  const whole = document.createElement('canvas');   // scaled by whole factors
   let wasm = null;  // compiled once, instantiated for each run
   let nextRun = null;
   const files = {};
@@ -45,6 +44,8 @@
     show.state = 'failed';
     notice(text);
     fitCanvas();
+    screen.width = fitted.width;
+    screen.height = fitted.height;
     const c = screen.getContext('2d');
     c.fillStyle = '#000';
     c.fillRect(0, 0, screen.width, screen.height);
@@ -70,6 +71,7 @@
   }
 
   // The largest 4:3 area the stage allows, in device pixels.
+  let fitted = { width: 0, height: 0 };
   function fitCanvas() {
     const stage = $('stage');
     const ratio = window.devicePixelRatio || 1;
@@ -78,29 +80,25 @@
     const height = (width / 4) * 3;
     screen.style.width = `${width / ratio}px`;
     screen.style.height = `${height / ratio}px`;
-    if (screen.width === width && screen.height === height) return false;
-    screen.width = width;
-    screen.height = height;
+    if (fitted.width === width && fitted.height === height) return false;
+    fitted = { width, height };
     return true;
   }
 
-  // Sharp scaling: nearest neighbour by the largest whole factor per axis that
-  // fits, then linear over the fraction left.
+  // Sharp scaling: the canvas holds the picture by the largest whole factor per
+  // axis that fits, nearest neighbour; the browser's linear scaling of the canvas
+  // to its place on the page does the fraction left.
   function drawScaled() {
     if (!native.width) return;
-    const across = Math.max(1, Math.floor(screen.width / native.width));
-    const down = Math.max(1, Math.floor(screen.height / native.height));
-    if (whole.width !== native.width * across || whole.height !== native.height * down) {
-      whole.width = native.width * across;
-      whole.height = native.height * down;
+    const across = Math.max(1, Math.floor(fitted.width / native.width));
+    const down = Math.max(1, Math.floor(fitted.height / native.height));
+    if (screen.width !== native.width * across || screen.height !== native.height * down) {
+      screen.width = native.width * across;
+      screen.height = native.height * down;
     }
-    const w = whole.getContext('2d');
-    w.imageSmoothingEnabled = false;
-    w.drawImage(native, 0, 0, whole.width, whole.height);
     const c = screen.getContext('2d');
-    c.imageSmoothingEnabled = true;
-    c.imageSmoothingQuality = 'low';
-    c.drawImage(whole, 0, 0, screen.width, screen.height);
+    c.imageSmoothingEnabled = false;
+    c.drawImage(native, 0, 0, screen.width, screen.height);
   }
 
   function playSamples(samples, channels, rate, start) {
