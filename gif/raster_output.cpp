@@ -8,7 +8,6 @@ int16_t imageLeft = 0, imageTop = 0, imageRight = 0, imageBottom = 0;
 int16_t interlaced = 0;
 int16_t outX = 0, outY = 0;
 int32_t rowBase = 0;
-int16_t interlacePass = 0, rowStep = 0;
 int16_t pastBottom = 0;
 int16_t rowShown = 0;
 uint8_t* videoMemory = nullptr;
@@ -17,6 +16,8 @@ std::array<int16_t, kDictionarySize> pixelStack{};
 int16_t stackCount = 0;
 
 namespace {
+
+int16_t interlacePass = 0, rowStep = 0;
 
 int16_t RowShownFlag(bool startOfPass) {
   bool onScreen = outY >= 0 && outY < kScreenHeight;

@@ -18,7 +18,6 @@ extern int16_t interlaced;  // 64 for the four passes, 0 for rows in order
 
 extern int16_t outX, outY;  // the next pixel's column and row
 extern int32_t rowBase;     // outY x 320
-extern int16_t interlacePass, rowStep;
 extern int16_t pastBottom;  // -1 once a row change has put outY past row 199
 // -1 while row `outY` may be written: it lies on the screen and is not the start
 // row of an interlace pass that falls below a short image.

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::Capture;
 using testing_support::ReadWholeFile;
 
 namespace fs = std::filesystem;
@@ -187,14 +188,9 @@ TEST_F(HeadlessRun, ASignalEndsTheShowThroughTheProgramEndWithEveryOutputFinishe
         << ends[0];
     EXPECT_LT(Events(timeline, "block").size(), 3u) << "the show stopped where the signal came";
     // What sox reads from the header is every byte that was recorded.
-    std::string command = "sox --i -s " + audio.string();
-    std::FILE* soxi = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(soxi);
-    long samples = -1;
-    EXPECT_EQ(std::fscanf(soxi, "%ld", &samples), 1);
-    ::pclose(soxi);
+    auto samples = static_cast<long>(fs::file_size(audio)) - 44;
     EXPECT_GT(samples, 0);
-    EXPECT_EQ(samples, static_cast<long>(fs::file_size(audio)) - 44);
+    EXPECT_EQ(Capture("sox --i -s " + audio.string()), std::to_string(samples) + "\n");
   }
 }
 
