@@ -6,7 +6,7 @@
 #include <string>
 
 // The page's side of the web host: calls into the script that holds the canvas,
-// the audio context and the keyboard (page/vorl-page.js sets them up).
+// the audio context and the keyboard (page/page.js sets them up).
 namespace page {
 
 bool Attached();
