@@ -1,8 +1,13 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/machine/font.h"
 #include "platform/program_end.h"
@@ -13,17 +18,46 @@ namespace {
 
 using machine::VideoMode;
 
-// A block's row is a few dozen bytes: 16-byte moves, the last one overlapping
-// the one before, where the compiler's string instruction would spend longer
-// starting than copying.
-void CopyRow(uint8_t* to, const uint8_t* from, size_t count) {
-  constexpr size_t kChunk = 16;
-  if (count < kChunk) {
-    std::copy_n(from, count, to);
-    return;
+#if defined(__x86_64__)
+// Rows of 33 to 64 bytes as two 32-byte moves each, the second overlapping the
+// first, on processors that have them.
+[[gnu::target("avx2")]] void CopyRowsWide(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch,
+                                          size_t count, int height) {
+  for (int row = 0; row < height; ++row, to += toPitch, from += fromPitch) {
+    __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + count - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), head);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + count - 32), tail);
   }
-  for (size_t at = 0; at < count - kChunk; at += kChunk) std::memcpy(to + at, from + at, kChunk);
-  std::memcpy(to + count - kChunk, from + count - kChunk, kChunk);
+}
+#endif
+
+// A block's rows are a few dozen bytes each: 16-byte moves, the last ones
+// overlapping those before, chosen once for all the rows, where the library's
+// copy would spend longer choosing its way at every row than copying.
+void CopyRows(uint8_t* to, int toPitch, const uint8_t* from, int fromPitch, int width, int height) {
+  constexpr size_t kChunk = 16;
+  auto count = static_cast<size_t>(width);
+  auto rows = [&](auto copyRow) {
+    for (int row = 0; row < height; ++row, to += toPitch, from += fromPitch) copyRow(to, from);
+  };
+  auto move = [](uint8_t* into, const uint8_t* out, size_t at) { std::memcpy(into + at, out + at, kChunk); };
+  if (count < kChunk) {
+    rows([count](uint8_t* into, const uint8_t* out) { std::copy_n(out, count, into); });
+  } else if (count <= 2 * kChunk) {
+    rows([&](uint8_t* into, const uint8_t* out) { move(into, out, 0), move(into, out, count - kChunk); });
+#if defined(__x86_64__)
+  } else if (count <= 4 * kChunk && __builtin_cpu_supports("avx2")) {
+    CopyRowsWide(to, toPitch, from, fromPitch, count, height);
+#endif
+  } else if (count <= 4 * kChunk) {
+    rows([&](uint8_t* into, const uint8_t* out) {
+      move(into, out, 0), move(into, out, kChunk);
+      move(into, out, count - 2 * kChunk), move(into, out, count - kChunk);
+    });
+  } else {
+    rows([count](uint8_t* into, const uint8_t* out) { std::memcpy(into, out, count); });
+  }
 }
 
 struct ScreenState {
@@ -60,15 +94,30 @@ void FillPixelRows(int top, int count, uint8_t colour) {
   }
 }
 
+// A glyph row's eight pixels at once: each bit of the row as a byte of all ones
+// or all zeros, bit 7 in the first byte.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr auto kRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (size_t bits = 0; bits < masks.size(); ++bits)
+    for (int pixel = 0; pixel < 8; ++pixel)
+      if (bits & (0x80 >> pixel)) masks[bits] |= uint64_t{0xFF} << (8 * pixel);
+  return masks;
+}();
+
 void DrawGlyph(int row, int column, uint8_t code) {
   auto& video = Adapter();
   const auto& geometry = video.Geometry();
   int x = (column - 1) * 8, y = (row - 1) * geometry.cellHeight;
-  auto colour = static_cast<uint8_t>(gScreen.graphicsForeground);
+  uint64_t colour = kEveryByte * static_cast<uint8_t>(gScreen.graphicsForeground);
   auto drawRows = [&](std::span<const uint8_t> glyph, std::span<uint8_t> pixels, int pitch) {
-    for (size_t r = 0; r < glyph.size(); ++r)
-      for (int bit = 0; bit < 8; ++bit)
-        pixels[(y + r) * pitch + x + bit] = (glyph[r] & (0x80 >> bit)) ? colour : 0;
+    uint8_t* at = pixels.data() + y * pitch + x;
+    for (uint8_t bits : glyph) {
+      uint64_t lit = kRowMasks[bits] & colour;
+      std::memcpy(at, &lit, sizeof lit);
+      at += pitch;
+    }
   };
   if (video.Mode() == VideoMode::Graphics320x200x256) {
     drawRows(machine::kFont8x8[code], video.Pixels256(), 320);
@@ -218,9 +267,8 @@ void CopyBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<int16_t
   buffer[1] = static_cast<int16_t>(height);
   auto bytes = std::as_writable_bytes(buffer).subspan(4);
   auto pixels = Pixels();
-  for (int row = 0; row < height; ++row)
-    CopyRow(reinterpret_cast<uint8_t*>(bytes.data()) + row * width, pixels.data() + (top + row) * 320 + left,
-            static_cast<size_t>(width));
+  CopyRows(reinterpret_cast<uint8_t*>(bytes.data()), width, pixels.data() + top * 320 + left, 320, width,
+           height);
   platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
 }
 
@@ -233,9 +281,8 @@ void PasteBlock(int16_t x, int16_t y, std::span<const int16_t> buffer) {
   Require(x >= 0 && y >= 0 && x + width <= 320 && y + height <= 200, "PasteBlock off the screen");
   auto bytes = std::as_bytes(buffer).subspan(4);
   auto pixels = Pixels();
-  for (int row = 0; row < height; ++row)
-    CopyRow(pixels.data() + (y + row) * 320 + x, reinterpret_cast<const uint8_t*>(bytes.data()) + row * width,
-            static_cast<size_t>(width));
+  CopyRows(pixels.data() + y * 320 + x, 320, reinterpret_cast<const uint8_t*>(bytes.data()), width, width,
+           height);
   platform::Charge(Costs().serviceCall + Costs().pixel * width * height);
 }
 

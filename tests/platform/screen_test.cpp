@@ -260,6 +260,33 @@ TEST_F(Graphics256, CopyAndPasteUseTheBlockFormat) {
   EXPECT_EQ(Pixel(12, 24), 12);
 }
 
+// Rows are moved in pieces chosen by their width: every width class, at the
+// screen's edges, moves exactly its block and nothing beside it.
+TEST_F(Graphics256, CopyAndPasteMoveEveryWidthExactly) {
+  auto screen = pc->video.Pixels256();
+  auto pattern = [](int x, int y) { return static_cast<uint8_t>(x * 7 + y * 13 + 1); };
+  for (int width : {1, 15, 16, 17, 31, 32, 33, 48, 49, 63, 64, 65, 100, 320}) {
+    for (int left : {0, 320 - width}) {
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) screen[static_cast<size_t>(y * 320 + x)] = pattern(x, y);
+      std::vector<int16_t> buffer(static_cast<size_t>(2 + (width * 5 + 1) / 2), -1);
+      auto right = static_cast<int16_t>(left + width - 1);
+      CopyBlock(static_cast<int16_t>(left), 10, right, 14, buffer);
+      auto bytes = std::as_bytes(std::span(buffer)).subspan(4);
+      for (int i = 0; i < width * 5; ++i)
+        ASSERT_EQ(static_cast<uint8_t>(bytes[static_cast<size_t>(i)]),
+                  pattern(left + i % width, 10 + i / width))
+            << width << " at " << left;
+      PasteBlock(static_cast<int16_t>(left), 11, buffer);
+      for (int y = 9; y <= 16; ++y)
+        for (int x = 0; x < 320; ++x) {
+          bool inside = y >= 11 && y <= 15 && x >= left && x <= right;
+          ASSERT_EQ(Pixel(x, y), inside ? pattern(x, y - 1) : pattern(x, y)) << width << " at " << left;
+        }
+    }
+  }
+}
+
 TEST(Graphics16, LoadsTheStandardColoursAndDrawsTallCells) {
   BootedMachine pc{FastMachine()};
   SetScreenMode(0x13);
