@@ -1,7 +1,5 @@
 #include "platform/system.h"
 
-#include <cassert>
-
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/timeline.h"
@@ -9,7 +7,6 @@
 namespace platform {
 namespace {
 
-machine::Machine* gPc = nullptr;
 DosSettings gDos;
 std::function<void()> gKeyWaitListener;
 std::function<void(std::string_view)> gMissingFileListener;
@@ -19,16 +16,11 @@ std::function<void(std::string_view)> gMissingFileListener;
 void Boot(machine::Machine& pc, DosSettings settings) {
   CloseAllFiles();
   SetFileCloser(CloseAllFiles);
-  gPc = &pc;
+  gBootedPc = &pc;
   gDos = std::move(settings);
   gKeyWaitListener = nullptr;
   gMissingFileListener = nullptr;
   ResetScreenState();
-}
-
-machine::Machine& Pc() {
-  assert(gPc != nullptr && "the program runs only on a booted machine");
-  return *gPc;
 }
 
 const DosSettings& Dos() { return gDos; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,7 +19,12 @@ struct DosSettings {
 // Puts the program's services onto a machine: DOS with its current directory
 // and environment, and the video BIOS state of a fresh boot (text mode, 7 on 0).
 void Boot(machine::Machine& pc, DosSettings settings);
-machine::Machine& Pc();
+// Inline: every service asks for the machine, a few times a pixel row or a glyph.
+inline machine::Machine* gBootedPc = nullptr;
+inline machine::Machine& Pc() {
+  assert(gBootedPc != nullptr && "the program runs only on a booted machine");
+  return *gBootedPc;
+}
 const DosSettings& Dos();
 
 inline void Charge(machine::Nanos cost) { Pc().clock.Advance(cost); }

@@ -13,14 +13,6 @@ bool Later(const auto& a, const auto& b) { return a.when != b.when ? a.when > b.
 
 }  // namespace
 
-void Clock::Advance(Nanos cost) { AdvanceTo(now_ + cost); }
-
-void Clock::AdvanceTo(Nanos when) {
-  ++charges_;
-  FireDueEvents(when);
-  now_ = std::max(now_, when);
-}
-
 void Clock::FireDueEvents(Nanos until) {
   while (!events_.empty() && events_.front().when <= until) {
     std::pop_heap(events_.begin(), events_.end(), Later<Event, Event>);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,8 +21,13 @@ class Clock {
  public:
   Nanos Now() const { return now_; }
 
-  void Advance(Nanos cost);
-  void AdvanceTo(Nanos when);
+  // Most charges fire nothing: those stay inline, the rest go the long way.
+  void Advance(Nanos cost) { AdvanceTo(now_ + cost); }
+  void AdvanceTo(Nanos when) {
+    ++charges_;
+    if (!events_.empty() && events_.front().when <= when) FireDueEvents(when);
+    now_ = std::max(now_, when);
+  }
 
   using Action = std::function<void()>;
   using EventId = uint64_t;
