@@ -54,6 +54,10 @@ void FreeFormat(AVFormatContext* format) {
 
 constexpr int kWriteBuffer = 1 << 16;
 
+// Many small slices keep all the encoder's threads busy to the end of each
+// picture, wherever on it the detail is.
+constexpr int kSlices = 256;
+
 // The container writes through our own file, so that a failed write is told
 // with the system's reason and the partial file can be removed safely.
 int WriteTo(void* file, uint8_t* bytes, int size) {
@@ -104,7 +108,8 @@ VideoFile::VideoFile(const VideoSettings& settings)
       soundFrame_(av_frame_alloc(), FreeFrame),
       packet_(av_packet_alloc(), FreePacket),
       fifo_(nullptr, av_audio_fifo_free),
-      convert_(nullptr, sws_freeContext) {
+      convert_(nullptr, sws_freeContext),
+      pictures_(nullptr, [](AVBufferPool* pool) { av_buffer_pool_uninit(&pool); }) {
   AVFormatContext* format = nullptr;
   av_log_set_level(AV_LOG_QUIET);
   Check(avformat_alloc_output_context2(&format, nullptr, CodecsFor(settings.form).container,
@@ -155,7 +160,7 @@ void VideoFile::OpenVideo() {
     c->pix_fmt = AV_PIX_FMT_0RGB32;
     c->time_base = {1, 1000};  // the container's own tick
     c->thread_type = FF_THREAD_SLICE;
-    av_opt_set_int(c->priv_data, "slices", 30, 0);
+    c->slices = kSlices;
     av_opt_set_int(c->priv_data, "slicecrc", 1, 0);
     c->level = 3;
   } else {
@@ -177,16 +182,27 @@ void VideoFile::OpenVideo() {
   picture_->format = AV_PIX_FMT_0RGB32;
   picture_->width = settings_.width;
   picture_->height = settings_.height;
-  Check(av_frame_get_buffer(picture_.get(), 0), "no memory");
-  std::fill_n(picture_->data[0], static_cast<size_t>(picture_->linesize[0]) * settings_.height, 0);
+  picture_->linesize[0] = FFALIGN(settings_.width * 4, 64);
+  pictures_.reset(
+      av_buffer_pool_init(static_cast<size_t>(picture_->linesize[0]) * settings_.height, nullptr));
+  if (!pictures_) throw VideoError("no memory");
+  NewPictureBuffer();
   if (settings_.form == VideoForm::Sharing) {
     converted_->format = AV_PIX_FMT_YUV420P;
     converted_->width = settings_.width;
     converted_->height = settings_.height;
     Check(av_frame_get_buffer(converted_.get(), 0), "no memory");
-    convert_.reset(sws_getContext(settings_.width, settings_.height, AV_PIX_FMT_0RGB32, settings_.width,
-                                  settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                  nullptr));
+    convert_.reset(sws_alloc_context());
+    if (!convert_) throw VideoError("no memory");
+    av_opt_set_int(convert_.get(), "srcw", settings_.width, 0);
+    av_opt_set_int(convert_.get(), "srch", settings_.height, 0);
+    av_opt_set_pixel_fmt(convert_.get(), "src_format", AV_PIX_FMT_0RGB32, 0);
+    av_opt_set_int(convert_.get(), "dstw", settings_.width, 0);
+    av_opt_set_int(convert_.get(), "dsth", settings_.height, 0);
+    av_opt_set_pixel_fmt(convert_.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(convert_.get(), "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(convert_.get(), "threads", Threads(), 0);
+    Check(sws_init_context(convert_.get(), nullptr, nullptr), "cannot convert the pictures");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(convert_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   }
@@ -222,9 +238,24 @@ size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[
 
 uint32_t* VideoFile::NextPicture(machine::Nanos at) {
   if (shownFrom_) EncodePicture(*shownFrom_, at);
-  Check(av_frame_make_writable(picture_.get()), "no memory");
+  if (!av_frame_is_writable(picture_.get())) NewPictureBuffer();
   shownFrom_ = at;
   return reinterpret_cast<uint32_t*>(picture_->data[0]);
+}
+
+// The encoder holds on to the last picture it was given: the next is drawn in
+// another buffer of the pool, from a copy of the last, and no buffer is made
+// and faulted in afresh for each picture.
+void VideoFile::NewPictureBuffer() {
+  AVBufferRef* buffer = av_buffer_pool_get(pictures_.get());
+  if (!buffer) throw VideoError("no memory");
+  if (picture_->buf[0])
+    std::memcpy(buffer->data, picture_->buf[0]->data, buffer->size);
+  else
+    std::fill_n(buffer->data, buffer->size, 0);
+  av_buffer_unref(&picture_->buf[0]);
+  picture_->buf[0] = buffer;
+  picture_->data[0] = buffer->data;
 }
 
 void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
@@ -236,8 +267,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
     AVFrame* frame = picture_.get();
     if (settings_.form == VideoForm::Sharing) {
       Check(av_frame_make_writable(converted_.get()), "no memory");
-      sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
-                converted_->linesize);
+      Check(sws_scale_frame(convert_.get(), converted_.get(), picture_.get()), "cannot convert the pictures");
       frame = converted_.get();
     }
     frame->pts = start;
@@ -254,8 +284,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
   int64_t end = firstTickAtOrAfter(to);
   if (end <= nextTick_) return;
   Check(av_frame_make_writable(converted_.get()), "no memory");
-  sws_scale(convert_.get(), picture_->data, picture_->linesize, 0, settings_.height, converted_->data,
-            converted_->linesize);
+  Check(sws_scale_frame(convert_.get(), converted_.get(), picture_.get()), "cannot convert the pictures");
   for (; nextTick_ < end; ++nextTick_, ++framesWritten_) {
     converted_->pts = nextTick_;
     durations_[nextTick_] = 1;

@@ -18,6 +18,7 @@ struct AVFrame;
 struct AVPacket;
 struct AVStream;
 struct AVAudioFifo;
+struct AVBufferPool;
 struct SwsContext;
 
 namespace host {
@@ -78,6 +79,7 @@ class VideoFile {
   struct Encoder;
   void OpenVideo();
   void OpenSound();
+  void NewPictureBuffer();
   void EncodePicture(machine::Nanos from, machine::Nanos to);
   void EncodeSound(bool last);
   void Send(Encoder& encoder, AVFrame* frame);
@@ -90,6 +92,7 @@ class VideoFile {
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet_;
   std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifo_;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> convert_;
+  std::unique_ptr<AVBufferPool, void (*)(AVBufferPool*)> pictures_;
   std::FILE* out_ = nullptr;
   std::optional<PartialFile> partial_;
   std::optional<machine::Nanos> shownFrom_;
