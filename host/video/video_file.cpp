@@ -58,6 +58,10 @@ constexpr int kWriteBuffer = 1 << 16;
 // picture, wherever on it the detail is.
 constexpr int kSlices = 256;
 
+// Pictures and sound given ahead of the encoders: enough to keep the show
+// running while they work, few enough to hold little.
+constexpr size_t kWaitingJobs = 4;
+
 // The container writes through our own file, so that a failed write is told
 // with the system's reason and the partial file can be removed safely.
 int WriteTo(void* file, uint8_t* bytes, int size) {
@@ -105,7 +109,6 @@ VideoFile::VideoFile(const VideoSettings& settings)
       format_(nullptr, FreeFormat),
       picture_(av_frame_alloc(), FreeFrame),
       converted_(av_frame_alloc(), FreeFrame),
-      soundFrame_(av_frame_alloc(), FreeFrame),
       packet_(av_packet_alloc(), FreePacket),
       fifo_(nullptr, av_audio_fifo_free),
       convert_(nullptr, sws_freeContext),
@@ -129,9 +132,11 @@ VideoFile::VideoFile(const VideoSettings& settings)
     throw VideoError("no memory");
   }
   Check(avformat_write_header(format_.get(), nullptr), "cannot write");
+  worker_ = std::make_unique<SerialWorker>(kWaitingJobs);
 }
 
 VideoFile::~VideoFile() {
+  worker_.reset();
   if (finished_) return;
   format_.reset();
   if (out_) std::fclose(out_);
@@ -237,10 +242,16 @@ void VideoFile::OpenSound() {
 size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[0]) / sizeof(uint32_t); }
 
 uint32_t* VideoFile::NextPicture(machine::Nanos at) {
-  if (shownFrom_) EncodePicture(*shownFrom_, at);
+  if (shownFrom_) GivePicture(*shownFrom_, at);
   if (!av_frame_is_writable(picture_.get())) NewPictureBuffer();
   shownFrom_ = at;
   return reinterpret_cast<uint32_t*>(picture_->data[0]);
+}
+
+void VideoFile::GivePicture(machine::Nanos from, machine::Nanos to) {
+  std::shared_ptr<AVFrame> picture(av_frame_clone(picture_.get()), FreeFrame);
+  if (!picture) throw VideoError("no memory");
+  worker_->Give([this, picture, from, to] { EncodePicture(*picture, from, to); });
 }
 
 // The encoder holds on to the last picture it was given: the next is drawn in
@@ -258,16 +269,16 @@ void VideoFile::NewPictureBuffer() {
   picture_->data[0] = buffer->data;
 }
 
-void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
+void VideoFile::EncodePicture(AVFrame& picture, machine::Nanos from, machine::Nanos to) {
   AVCodecContext* c = video_->context.get();
   if (settings_.form == VideoForm::Archive || !settings_.fps) {
     int64_t start = av_rescale_q(from.count(), kNanos, c->time_base);
     int64_t end = av_rescale_q(to.count(), kNanos, c->time_base);
     if (end <= start) return;  // replaced at once: never shown
-    AVFrame* frame = picture_.get();
+    AVFrame* frame = &picture;
     if (settings_.form == VideoForm::Sharing) {
       Check(av_frame_make_writable(converted_.get()), "no memory");
-      Check(sws_scale_frame(convert_.get(), converted_.get(), picture_.get()), "cannot convert the pictures");
+      Check(sws_scale_frame(convert_.get(), converted_.get(), &picture), "cannot convert the pictures");
       frame = converted_.get();
     }
     frame->pts = start;
@@ -284,7 +295,7 @@ void VideoFile::EncodePicture(machine::Nanos from, machine::Nanos to) {
   int64_t end = firstTickAtOrAfter(to);
   if (end <= nextTick_) return;
   Check(av_frame_make_writable(converted_.get()), "no memory");
-  Check(sws_scale_frame(convert_.get(), converted_.get(), picture_.get()), "cannot convert the pictures");
+  Check(sws_scale_frame(convert_.get(), converted_.get(), &picture), "cannot convert the pictures");
   for (; nextTick_ < end; ++nextTick_, ++framesWritten_) {
     converted_->pts = nextTick_;
     durations_[nextTick_] = 1;
@@ -307,16 +318,17 @@ void VideoFile::EncodeSound(bool last) {
   AVCodecContext* c = sound_->context.get();
   while (av_audio_fifo_size(fifo_.get()) >= c->frame_size || (last && av_audio_fifo_size(fifo_.get()) > 0)) {
     int samples = std::min(av_audio_fifo_size(fifo_.get()), c->frame_size);
-    av_frame_unref(soundFrame_.get());
-    soundFrame_->nb_samples = samples;
-    soundFrame_->format = c->sample_fmt;
-    soundFrame_->sample_rate = kSoundRate;
-    Check(av_channel_layout_copy(&soundFrame_->ch_layout, &kStereo), "no memory");
-    Check(av_frame_get_buffer(soundFrame_.get(), 0), "no memory");
-    av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(soundFrame_->data), samples);
-    soundFrame_->pts = soundEncoded_;
+    std::shared_ptr<AVFrame> frame(av_frame_alloc(), FreeFrame);
+    if (!frame) throw VideoError("no memory");
+    frame->nb_samples = samples;
+    frame->format = c->sample_fmt;
+    frame->sample_rate = kSoundRate;
+    Check(av_channel_layout_copy(&frame->ch_layout, &kStereo), "no memory");
+    Check(av_frame_get_buffer(frame.get(), 0), "no memory");
+    av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), samples);
+    frame->pts = soundEncoded_;
     soundEncoded_ += samples;
-    Send(*sound_, soundFrame_.get());
+    worker_->Give([this, frame] { Send(*sound_, frame.get()); });
   }
 }
 
@@ -341,7 +353,7 @@ void VideoFile::Send(Encoder& encoder, AVFrame* frame) {
 }
 
 void VideoFile::Finish(machine::Nanos end) {
-  if (shownFrom_) EncodePicture(*shownFrom_, end);
+  if (shownFrom_) GivePicture(*shownFrom_, end);
   shownFrom_.reset();
   // The sound lasts as long as the pictures, silent where nothing was given.
   int64_t wanted = av_rescale(end.count(), kSoundRate, 1'000'000'000);
@@ -351,11 +363,14 @@ void VideoFile::Finish(machine::Nanos end) {
     AddSound(planes.data(), static_cast<int>(wanted - soundSamples_));
   }
   EncodeSound(true);
-  Send(*video_, nullptr);
-  Send(*sound_, nullptr);
-  Check(av_write_trailer(format_.get()), "cannot finish");
-  avio_flush(format_->pb);
-  Check(format_->pb->error, "cannot write");
+  worker_->Give([this] {
+    Send(*video_, nullptr);
+    Send(*sound_, nullptr);
+    Check(av_write_trailer(format_.get()), "cannot finish");
+    avio_flush(format_->pb);
+    Check(format_->pb->error, "cannot write");
+  });
+  worker_->Drain();
   std::FILE* out = std::exchange(out_, nullptr);
   if (std::fclose(out) != 0) throw VideoError(std::strerror(errno));
   finished_ = true;

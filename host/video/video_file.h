@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/output_file.h"
+#include "host/video/serial_worker.h"
 #include "platform/machine/clock.h"
 
 struct AVCodecContext;
@@ -48,7 +50,9 @@ struct VideoError : std::runtime_error {
 
 // A video file being written: pictures of 0RGB words, each shown from its show
 // time until the next, and a 48 kHz stereo sound track from show time 0. The
-// file is written bit for bit the same for the same input.
+// file is written bit for bit the same for the same input. The encoders work
+// on a thread of their own behind the calls, so a failure to write is thrown
+// by a later call.
 class VideoFile {
  public:
   static constexpr int kSoundRate = 48000;
@@ -80,7 +84,8 @@ class VideoFile {
   void OpenVideo();
   void OpenSound();
   void NewPictureBuffer();
-  void EncodePicture(machine::Nanos from, machine::Nanos to);
+  void GivePicture(machine::Nanos from, machine::Nanos to);
+  void EncodePicture(AVFrame& picture, machine::Nanos from, machine::Nanos to);
   void EncodeSound(bool last);
   void Send(Encoder& encoder, AVFrame* frame);
   void Check(int result, const char* what);
@@ -88,7 +93,7 @@ class VideoFile {
   VideoSettings settings_;
   std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format_;
   std::unique_ptr<Encoder> video_, sound_;
-  std::unique_ptr<AVFrame, void (*)(AVFrame*)> picture_, converted_, soundFrame_;
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> picture_, converted_;
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet_;
   std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifo_;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> convert_;
@@ -98,9 +103,10 @@ class VideoFile {
   std::optional<machine::Nanos> shownFrom_;
   int64_t nextTick_ = 0;                  // constant rate: the next frame's number
   std::map<int64_t, int64_t> durations_;  // by presentation time, until the packets come out
-  int64_t framesWritten_ = 0;
+  std::atomic<int64_t> framesWritten_ = 0;
   int64_t soundSamples_ = 0, soundEncoded_ = 0;
   bool finished_ = false;
+  std::unique_ptr<SerialWorker> worker_;  // runs the encoders and the container
 };
 
 }  // namespace host
