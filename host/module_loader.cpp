@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "host/png_module.h"
+#include "host/png_writer.h"
 #include "host/video_module.h"
 #include "host/window_module.h"
 
@@ -46,7 +49,25 @@ void* LoadModule(const std::string& file, std::string& error) {
   return nullptr;
 }
 
+PngEntry* LoadPngWriter() {
+  std::string error;
+  void* module = LoadModule(VORL_PNG_MODULE, error);
+  auto* entry = module ? reinterpret_cast<PngEntry*>(dlsym(module, kPngEntryName)) : nullptr;
+  if (!entry) std::cerr << "vorl-intro: cannot write PNG files (" << (module ? dlerror() : error) << ")\n";
+  return entry;
+}
+
 }  // namespace
+
+// The program's own PNG writer: the module's, loaded at the first screenshot.
+bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
+  static PngEntry* const entry = LoadPngWriter();
+  if (!entry) {
+    errno = ELIBACC;
+    return false;
+  }
+  return entry(&frame, file.c_str());
+}
 
 std::optional<int> LoadWindowAndRun(const Options& options) {
   if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");

@@ -247,18 +247,36 @@ TEST_F(HeadlessRun, AScreenshotCutShortByTheFileSizeLimitIsRemoved) {
   EXPECT_EQ(ReadPng(dir / "small.png").width, 320);
 }
 
-// The dynamic loader's own log names every library it loads.
+// The dynamic loader's own log names every library it loads: libpng only for a screenshot.
 TEST_F(HeadlessRun, RunsWithoutAWindowOrAVideoNeverLoadTheirLibraries) {
-  for (std::string args :
-       {"--headless --dir " + (dir / "dos").string(), std::string("--help"), std::string("--version")}) {
+  std::string headless = "--headless --dir " + (dir / "dos").string();
+  for (auto [args, png] : {std::pair{headless, false},
+                           {std::string("--help"), false},
+                           {std::string("--version"), false},
+                           {headless + " --screenshot 12=" + (dir / "shot.png").string(), true}}) {
     std::string command = "LD_DEBUG=files " + std::string(VORL_BINARY) + " " + args + " >/dev/null 2>" +
                           (dir / "loaded").string();
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << args;
     std::string loaded = ReadWholeFile(dir / "loaded");
-    EXPECT_NE(loaded.find("libpng"), std::string::npos) << args;
+    EXPECT_NE(loaded.find("libc.so"), std::string::npos) << args;
+    EXPECT_EQ(loaded.find("libpng") != std::string::npos, png) << args;
     EXPECT_EQ(loaded.find("SDL"), std::string::npos) << args;
     EXPECT_EQ(loaded.find("libavcodec"), std::string::npos) << args;
   }
+  EXPECT_EQ(ReadPng(dir / "shot.png").width, 320);
+}
+
+TEST_F(HeadlessRun, WithoutItsPngModuleAScreenshotFailsAfterOneNotice) {
+  fs::copy_file(VORL_BINARY, dir / "vorl-intro");
+  std::string command = (dir / "vorl-intro").string() + " --headless --dir " + (dir / "dos").string() +
+                        " --screenshot 1=" + (dir / "a.png").string() +
+                        " --screenshot 2=" + (dir / "b.png").string() + " 2>" + (dir / "err").string();
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 74);
+  std::string said = ReadWholeFile(dir / "err");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+  EXPECT_NE(said.find("cannot write PNG files (vorl-intro-png.so"), std::string::npos) << said;
+  EXPECT_NE(said.find("--screenshot '" + (dir / "b.png").string() + "'"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(dir / "a.png"));
 }
 
 TEST_F(HeadlessRun, WithoutItsWindowModuleTheProgramRunsHeadlessAfterOneNotice) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "host/png_module.h"
 #include "host/video_module.h"
 #include "host/window_module.h"
 #include "tests/support/capture.h"
@@ -38,6 +39,7 @@ std::map<std::string, std::string> Expected() {
       {"lib/vorl-intro/vorl-intro-window.so", ""},
       {"lib/vorl-intro/vorl-intro-window-video.so", ""},
       {"lib/vorl-intro/vorl-intro-video.so", ""},
+      {"lib/vorl-intro/vorl-intro-png.so", ""},
       {"share/vorl-intro/kr-z12.gif", "data/kr-z12.gif"},
       {"share/vorl-intro/rumble.wav", "data/rumble.wav"},
       {"share/man/man6/vorl-intro.6", ""},
@@ -126,12 +128,14 @@ TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
   EXPECT_NE(timeline.find("\"reason\":\"normal\",\"status\":0"), std::string::npos) << timeline;
 }
 
-// The window host and the video export come as modules, loaded where the program looks for them.
+// The window host, the video export and the PNG writer come as modules, loaded where the program looks for
+// them.
 TEST_F(Installed, HostModulesLoadWithTheirLibrariesAndHaveTheirEntries) {
   const std::pair<const char*, const char*> modules[] = {
       {"vorl-intro-window.so", host::kWindowEntryName},
       {"vorl-intro-window-video.so", host::kWindowEntryName},
-      {"vorl-intro-video.so", host::kVideoEntryName}};
+      {"vorl-intro-video.so", host::kVideoEntryName},
+      {"vorl-intro-png.so", host::kPngEntryName}};
   for (auto [file, entry] : modules) {
     fs::path module = prefix / "lib/vorl-intro" / file;
     void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
