@@ -188,7 +188,7 @@ void ClearScreen() {
       for (int column = 1; column <= Columns(); ++column) StoreTextCell(row, column, ' ', gScreen.attribute);
     platform::Charge(Costs().textCell * Rows() * Columns());
   } else {
-    FillPixelRows(0, video.Geometry().height, 0);
+    video.ClearPixels();
     platform::Charge(Costs().pixel * video.Geometry().width * video.Geometry().height / 4);
   }
   gScreen.row = gScreen.column = 1;

@@ -8,6 +8,19 @@
 
 namespace machine {
 
+struct FreeBytes {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using ZeroedBytes = std::unique_ptr<uint8_t[], FreeBytes>;
+
+// Zeroed by the system, page by page as the program first touches them: a run
+// pays only for the memory it uses.
+inline ZeroedBytes AllocateZeroed(size_t size) {
+  auto* bytes = static_cast<uint8_t*>(std::calloc(size, 1));
+  if (!bytes) throw std::bad_alloc();
+  return ZeroedBytes(bytes);
+}
+
 // The 1 MB of conventional memory that real-mode addresses reach.
 class Memory {
  public:
@@ -27,17 +40,7 @@ class Memory {
   }
 
  private:
-  struct Free {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-  };
-  // Zeroed by the system, page by page as the program first touches it: a run
-  // pays only for the memory it uses.
-  static uint8_t* Zeroed() {
-    auto* bytes = static_cast<uint8_t*>(std::calloc(kSize, 1));
-    if (!bytes) throw std::bad_alloc();
-    return bytes;
-  }
-  std::unique_ptr<uint8_t[], Free> bytes_{Zeroed()};
+  ZeroedBytes bytes_ = AllocateZeroed(kSize);
 };
 
 }  // namespace machine

@@ -17,11 +17,11 @@ void Video::SetMode(VideoMode mode) {
   geometry_ = GeometryOf(mode);
   switch (mode) {
     case VideoMode::Graphics320x200x256:
-      std::memset(Pixels256().data(), 0, kPixels320x200);
+      ClearPixels();
       dac_.Load(DefaultPalette256());
       break;
     case VideoMode::Graphics640x480x16:
-      std::memset(planar_.data(), 0, planar_.size());
+      ClearPixels();
       dac_.LoadStandardColours();
       break;
     default: {
@@ -29,6 +29,15 @@ void Video::SetMode(VideoMode mode) {
       for (size_t i = 0; i < cells.size(); i += 2) cells[i] = 0x20, cells[i + 1] = 0x07;
       dac_.LoadStandardColours();
     }
+  }
+}
+
+void Video::ClearPixels() {
+  if (mode_ == VideoMode::Graphics320x200x256) {
+    std::memset(Pixels256().data(), 0, kPixels320x200);
+  } else if (mode_ == VideoMode::Graphics640x480x16 && !planarClear_) {
+    std::memset(planar_.get(), 0, kPixels640x480);
+    planarClear_ = true;
   }
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "platform/machine/dac.h"
 #include "platform/machine/memory.h"
@@ -29,6 +28,7 @@ class Video {
   static constexpr uint16_t kTextSegment = 0xB800;
   static constexpr uint16_t kGraphicsSegment = 0xA000;
   static constexpr uint32_t kPixels320x200 = 320 * 200;
+  static constexpr uint32_t kPixels640x480 = 640 * 480;
 
   // Starts in the text mode, blank, as DOS leaves the screen.
   Video(Memory& memory, PortBus& bus) : memory_(memory), dac_(bus) { SetMode(VideoMode::Text80x25); }
@@ -53,15 +53,25 @@ class Video {
         .Range(Memory::Physical(kGraphicsSegment, 0), kPixels320x200)
         .first<kPixels320x200>();
   }
-  std::span<uint8_t> Pixels16() { return planar_; }
-  std::span<const uint8_t> Pixels16() const { return planar_; }
+  // For drawing at once: the pixels count as drawn on from here to the next clear.
+  std::span<uint8_t> Pixels16() {
+    planarClear_ = false;
+    return {planar_.get(), kPixels640x480};
+  }
+  std::span<const uint8_t> Pixels16() const { return {planar_.get(), kPixels640x480}; }
+
+  // All of the mode's pixels to colour 0. The 16-colour pixels are left alone when
+  // nothing has drawn on them since they were last cleared: pages the system gave
+  // zeroed stay untouched until something is drawn there.
+  void ClearPixels();
 
  private:
   Memory& memory_;
   Dac dac_;
   VideoMode mode_ = VideoMode::Text80x25;
   ModeGeometry geometry_ = GeometryOf(VideoMode::Text80x25);
-  std::vector<uint8_t> planar_ = std::vector<uint8_t>(640 * 480);
+  ZeroedBytes planar_ = AllocateZeroed(kPixels640x480);
+  bool planarClear_ = true;
 };
 
 }  // namespace machine

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/font.h"
@@ -285,6 +287,34 @@ TEST_F(Graphics256, CopyAndPasteMoveEveryWidthExactly) {
         }
     }
   }
+}
+
+// A clear may skip pixels that nothing drew on since the last one: every clear
+// after drawing, by ClearScreen or a mode set, leaves every pixel at 0.
+TEST(Graphics16, EveryClearAfterDrawingBlanksEveryPixel) {
+  BootedMachine pc{FastMachine()};
+  auto blank = [&] {
+    auto pixels = std::as_const(pc->video).Pixels16();
+    return std::all_of(pixels.begin(), pixels.end(), [](uint8_t p) { return p == 0; });
+  };
+  auto draw = [] {
+    FillBox(600, 400, 639, 479, 3);
+    MoveCursor(1.0f, 1.0f);
+    WriteText("drawn", false);
+  };
+  SetScreenMode(0x12);
+  EXPECT_TRUE(blank());
+  for (int round = 0; round < 2; ++round) {
+    draw();
+    ASSERT_FALSE(blank());
+    ClearScreen();
+    EXPECT_TRUE(blank()) << round;
+  }
+  ClearScreen();
+  draw();
+  SetScreenMode(0x13);
+  SetScreenMode(0x12);
+  EXPECT_TRUE(blank());
 }
 
 TEST(Graphics16, LoadsTheStandardColoursAndDrawsTallCells) {
