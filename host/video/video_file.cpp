@@ -108,7 +108,6 @@ VideoFile::VideoFile(const VideoSettings& settings)
     : settings_(settings),
       format_(nullptr, FreeFormat),
       picture_(av_frame_alloc(), FreeFrame),
-      converted_(av_frame_alloc(), FreeFrame),
       packet_(av_packet_alloc(), FreePacket),
       fifo_(nullptr, av_audio_fifo_free),
       convert_(nullptr, sws_freeContext),
@@ -193,10 +192,6 @@ void VideoFile::OpenVideo() {
   if (!pictures_) throw VideoError("no memory");
   NewPictureBuffer();
   if (settings_.form == VideoForm::Sharing) {
-    converted_->format = AV_PIX_FMT_YUV420P;
-    converted_->width = settings_.width;
-    converted_->height = settings_.height;
-    Check(av_frame_get_buffer(converted_.get(), 0), "no memory");
     convert_.reset(sws_alloc_context());
     if (!convert_) throw VideoError("no memory");
     av_opt_set_int(convert_.get(), "srcw", settings_.width, 0);
@@ -249,9 +244,46 @@ uint32_t* VideoFile::NextPicture(machine::Nanos at) {
 }
 
 void VideoFile::GivePicture(machine::Nanos from, machine::Nanos to) {
-  std::shared_ptr<AVFrame> picture(av_frame_clone(picture_.get()), FreeFrame);
-  if (!picture) throw VideoError("no memory");
-  worker_->Give([this, picture, from, to] { EncodePicture(*picture, from, to); });
+  Frames frames = FramesShowing(from, to);
+  if (frames.count <= 0) return;
+  std::shared_ptr<AVFrame> frame(
+      settings_.form == VideoForm::Sharing ? Converted() : av_frame_clone(picture_.get()), FreeFrame);
+  if (!frame) throw VideoError("no memory");
+  framesWritten_ += frames.count;
+  worker_->Give([this, frame, frames] {
+    for (int64_t i = 0; i < frames.count; ++i) {
+      frame->pts = frames.first + i;
+      durations_[frame->pts] = frames.duration;
+      Send(*video_, frame.get());
+    }
+  });
+}
+
+VideoFile::Frames VideoFile::FramesShowing(machine::Nanos from, machine::Nanos to) {
+  AVRational tick = video_->context->time_base;
+  if (settings_.form == VideoForm::Archive || !settings_.fps) {
+    int64_t start = av_rescale_q(from.count(), kNanos, tick);
+    int64_t end = av_rescale_q(to.count(), kNanos, tick);
+    return {start, end > start ? 1 : 0, end - start};  // none when replaced at once: never shown
+  }
+  // Each frame of the constant rate shows the picture that stands at its moment.
+  int64_t fps = *settings_.fps;
+  int64_t end = (to.count() * fps + 999'999'999) / 1'000'000'000;  // the first tick at or after `to`
+  Frames frames{nextTick_, end - nextTick_, 1};
+  nextTick_ = std::max(nextTick_, end);
+  return frames;
+}
+
+// The picture as the sharing form's encoder takes it, in a frame of its own.
+AVFrame* VideoFile::Converted() {
+  AVFrame* frame = av_frame_alloc();
+  if (!frame) return nullptr;
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = settings_.width;
+  frame->height = settings_.height;
+  if (av_frame_get_buffer(frame, 0) < 0 || sws_scale_frame(convert_.get(), frame, picture_.get()) < 0)
+    av_frame_free(&frame);
+  return frame;
 }
 
 // The encoder holds on to the last picture it was given: the next is drawn in
@@ -267,40 +299,6 @@ void VideoFile::NewPictureBuffer() {
   av_buffer_unref(&picture_->buf[0]);
   picture_->buf[0] = buffer;
   picture_->data[0] = buffer->data;
-}
-
-void VideoFile::EncodePicture(AVFrame& picture, machine::Nanos from, machine::Nanos to) {
-  AVCodecContext* c = video_->context.get();
-  if (settings_.form == VideoForm::Archive || !settings_.fps) {
-    int64_t start = av_rescale_q(from.count(), kNanos, c->time_base);
-    int64_t end = av_rescale_q(to.count(), kNanos, c->time_base);
-    if (end <= start) return;  // replaced at once: never shown
-    AVFrame* frame = &picture;
-    if (settings_.form == VideoForm::Sharing) {
-      Check(av_frame_make_writable(converted_.get()), "no memory");
-      Check(sws_scale_frame(convert_.get(), converted_.get(), &picture), "cannot convert the pictures");
-      frame = converted_.get();
-    }
-    frame->pts = start;
-    durations_[start] = end - start;
-    ++framesWritten_;
-    Send(*video_, frame);
-    return;
-  }
-  // Each frame of the constant rate shows the picture that stands at its moment.
-  int64_t fps = *settings_.fps;
-  auto firstTickAtOrAfter = [fps](machine::Nanos t) {
-    return (t.count() * fps + 999'999'999) / 1'000'000'000;
-  };
-  int64_t end = firstTickAtOrAfter(to);
-  if (end <= nextTick_) return;
-  Check(av_frame_make_writable(converted_.get()), "no memory");
-  Check(sws_scale_frame(convert_.get(), converted_.get(), &picture), "cannot convert the pictures");
-  for (; nextTick_ < end; ++nextTick_, ++framesWritten_) {
-    converted_->pts = nextTick_;
-    durations_[nextTick_] = 1;
-    Send(*video_, converted_.get());
-  }
 }
 
 int VideoFile::SoundSampleFormat() const { return sound_->context->sample_fmt; }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -84,8 +83,14 @@ class VideoFile {
   void OpenVideo();
   void OpenSound();
   void NewPictureBuffer();
+  // The frames that show a picture: `count` from presentation time `first`
+  // on, one a tick, each for `duration` ticks.
+  struct Frames {
+    int64_t first, count, duration;
+  };
+  Frames FramesShowing(machine::Nanos from, machine::Nanos to);
   void GivePicture(machine::Nanos from, machine::Nanos to);
-  void EncodePicture(AVFrame& picture, machine::Nanos from, machine::Nanos to);
+  AVFrame* Converted();
   void EncodeSound(bool last);
   void Send(Encoder& encoder, AVFrame* frame);
   void Check(int result, const char* what);
@@ -93,7 +98,7 @@ class VideoFile {
   VideoSettings settings_;
   std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format_;
   std::unique_ptr<Encoder> video_, sound_;
-  std::unique_ptr<AVFrame, void (*)(AVFrame*)> picture_, converted_;
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> picture_;
   std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet_;
   std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifo_;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> convert_;
@@ -103,7 +108,7 @@ class VideoFile {
   std::optional<machine::Nanos> shownFrom_;
   int64_t nextTick_ = 0;                  // constant rate: the next frame's number
   std::map<int64_t, int64_t> durations_;  // by presentation time, until the packets come out
-  std::atomic<int64_t> framesWritten_ = 0;
+  int64_t framesWritten_ = 0;
   int64_t soundSamples_ = 0, soundEncoded_ = 0;
   bool finished_ = false;
   std::unique_ptr<SerialWorker> worker_;  // runs the encoders and the container
