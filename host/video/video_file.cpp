@@ -56,7 +56,7 @@ constexpr int kWriteBuffer = 1 << 16;
 
 // Many small slices keep all the encoder's threads busy to the end of each
 // picture, wherever on it the detail is.
-constexpr int kSlices = 256;
+constexpr int kSlices = 144;
 
 // Pictures and sound given ahead of the encoders: enough to keep the show
 // running while they work, few enough to hold little.
