@@ -286,9 +286,9 @@ AVFrame* VideoFile::Converted() {
   return frame;
 }
 
-// The encoder holds on to the last picture it was given: the next is drawn in
-// another buffer of the pool, from a copy of the last, and no buffer is made
-// and faulted in afresh for each picture.
+// The picture given last is still held, waiting for the worker or kept by the
+// encoder: the next is drawn in another buffer of the pool, from a copy of the
+// last, and no buffer is made and faulted in afresh for each picture.
 void VideoFile::NewPictureBuffer() {
   AVBufferRef* buffer = av_buffer_pool_get(pictures_.get());
   if (!buffer) throw VideoError("no memory");
