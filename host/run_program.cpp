@@ -4,6 +4,11 @@
 
 namespace host {
 
+int ReportUnanswered(const std::exception& error) {
+  std::cerr << "vorl-intro: " << error.what() << "\n";
+  return kBadCommandLine;
+}
+
 int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless) {
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* exit = std::get_if<Exit>(&parsed)) {
@@ -16,8 +21,7 @@ int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless) {
       if (auto status = shown(options)) return *status;
     return headless(options);
   } catch (const std::exception& error) {
-    std::cerr << "vorl-intro: " << error.what() << "\n";
-    return kBadCommandLine;
+    return ReportUnanswered(error);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include "host/command_line.h"
@@ -13,6 +14,11 @@ using ShownHost = std::optional<int> (*)(const Options& options);
 
 // A host that runs the show with nothing shown, and gives the exit status.
 using HeadlessHost = int (*)(const Options& options);
+
+// An error that no host answered: one line, and the bad command line's status.
+// A module's entry answers with it too, since the program carries a C++ runtime
+// of its own and nothing thrown in a module can pass into it.
+int ReportUnanswered(const std::exception& error);
 
 // The program's main: help, version and bad arguments answered, then the show
 // in `shown`, or in `headless` when asked for or when it cannot be shown.

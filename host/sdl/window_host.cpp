@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/run_program.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
@@ -99,6 +100,17 @@ std::optional<int> RunInWindow(const Options& options, ShowRunner run) {
   // Taking a window down waits for its display to answer: not one that has gone.
   if (DisplayLost()) presenter.release();
   return status;
+}
+
+bool EnterWindow(const Options& options, ShowRunner run, int* status) {
+  try {
+    auto ended = RunInWindow(options, run);
+    if (ended) *status = *ended;
+    return ended.has_value();
+  } catch (const std::exception& error) {
+    *status = ReportUnanswered(error);
+    return true;
+  }
 }
 
 }  // namespace host

@@ -18,4 +18,8 @@ using ShowRunner = int (*)(const Options& options, ShowSession& session,
 // has then said so, and the show has not started.
 std::optional<int> RunInWindow(const Options& options, ShowRunner run);
 
+// A window module's entry: RunInWindow with nothing thrown past it, the status
+// in `status`; false when there is no display.
+bool EnterWindow(const Options& options, ShowRunner run, int* status);
+
 }  // namespace host

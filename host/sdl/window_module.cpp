@@ -15,7 +15,5 @@ int RunShow(const host::Options&, host::ShowSession& session,
 
 extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(const host::Options* options, int* status) {
   static_assert(std::is_same_v<decltype(vorl_run_in_window), host::WindowEntry>);
-  auto ended = host::RunInWindow(*options, RunShow);
-  if (ended) *status = *ended;
-  return ended.has_value();
+  return host::EnterWindow(*options, RunShow, status);
 }

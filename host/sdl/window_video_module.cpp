@@ -14,7 +14,5 @@ int RunShowRecording(const host::Options& options, host::ShowSession& session,
 // The window host with the video export, loaded in place of the plain one when a video is asked for.
 extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(const host::Options* options, int* status) {
   static_assert(std::is_same_v<decltype(vorl_run_in_window), host::WindowEntry>);
-  auto ended = host::RunInWindow(*options, RunShowRecording);
-  if (ended) *status = *ended;
-  return ended.has_value();
+  return host::EnterWindow(*options, RunShowRecording, status);
 }

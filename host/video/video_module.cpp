@@ -1,8 +1,13 @@
 #include "host/video_module.h"
 
+#include "host/run_program.h"
 #include "host/video/video_export.h"
 
 extern "C" [[gnu::visibility("default")]] int vorl_run_recording(const host::Options* options) {
   static_assert(std::is_same_v<decltype(vorl_run_recording), host::VideoEntry>);
-  return host::RunHeadlessRecording(*options);
+  try {
+    return host::RunHeadlessRecording(*options);
+  } catch (const std::exception& error) {
+    return host::ReportUnanswered(error);
+  }
 }
