@@ -8,7 +8,6 @@
 #include <X11/Xlib.h>
 // clang-format on
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/capture.h"
+#include "tests/support/rgb_png.h"
 
 extern char** environ;
 
@@ -126,16 +126,8 @@ struct Image {
   std::vector<uint8_t> rgb;
 
   static Image Read(const fs::path& file) {
-    Image image;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, file.c_str())) return image;
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) image = {};
-    return image;
+    auto png = testing_support::ReadRgbPng(file);
+    return {png.width, png.height, std::move(png.rgb)};
   }
   uint32_t At(int x, int y) const {
     const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];

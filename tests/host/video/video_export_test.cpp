@@ -1,7 +1,6 @@
 // Videos written by the real binary, read back through FFmpeg's decoders and
 // held against the show's own screenshots, sound recording and timeline.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "decoded_video.h"
 #include "tests/support/capture.h"
+#include "tests/support/rgb_png.h"
 
 namespace {
 
@@ -110,23 +110,8 @@ std::string SecondsText(int64_t nanos) {
   return text;
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const fs::path& file) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr);
-  return picture;
-}
+using Picture = testing_support::RgbPicture;
+using testing_support::ReadRgbPng;
 
 // How far the video's pixels at the centre of each native pixel are from it:
 // the largest difference of any channel, and the mean.
@@ -220,7 +205,7 @@ TEST_F(ArchiveVideo, IsLosslessRgbWithLosslessSoundAndOneSummaryLine) {
 TEST_F(ArchiveVideo, EachSourcePixelCentreIsTheScreenshotsColourExactly) {
   for (const Shot& shot : kShots) {
     int64_t at = NearestAtOrAfter(boundaries, shot.near);
-    Picture native = ReadPng(*space / (std::to_string(at) + ".png"));
+    Picture native = ReadRgbPng(*space / (std::to_string(at) + ".png"));
     ASSERT_GT(native.width, 0) << shot.scene;
     ASSERT_TRUE(video.shownAt.count(ToMillisecond(at))) << shot.scene;
     Difference difference =
@@ -358,8 +343,8 @@ TEST(ShortVideo, EndsWithTheShowsMessageAndIsExactInTheTextModeToo) {
   EXPECT_NEAR(video.duration, timeline.end, 0.001);
   for (auto [at, png] : {std::pair{logo, "logo.png"}, std::pair{captions, "captions.png"}}) {
     ASSERT_TRUE(video.shownAt.count(ToMillisecond(at))) << png;
-    EXPECT_EQ(AtPixelCentres(ReadPng(space / png), video.shownAt.at(ToMillisecond(at)), 1440, 1080).largest,
-              0)
+    EXPECT_EQ(
+        AtPixelCentres(ReadRgbPng(space / png), video.shownAt.at(ToMillisecond(at)), 1440, 1080).largest, 0)
         << png;
   }
 }
@@ -398,7 +383,7 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   }
   // The still credits, through the lossy code: close at each pixel's centre.
   ASSERT_TRUE(video.shownAt.count(25.0));
-  Difference difference = AtPixelCentres(ReadPng(space / "credits.png"), video.shownAt.at(25.0), 640, 480);
+  Difference difference = AtPixelCentres(ReadRgbPng(space / "credits.png"), video.shownAt.at(25.0), 640, 480);
   EXPECT_LT(difference.mean, 3.0);
 }
 
