@@ -147,18 +147,36 @@ void VideoFile::Check(int result, const char* what) {
     throw VideoError(result == AVERROR(ENOMEM) ? "no memory" : std::string(what) + ": " + ErrorText(result));
 }
 
+// An encoder by name, with what both streams ask of it: bit-exact output, and
+// the headers in the container where it keeps them.
+std::unique_ptr<VideoFile::Encoder> VideoFile::NewEncoder(const char* name) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(name);
+  if (!codec) throw VideoError(std::string("this FFmpeg has no encoder ") + name);
+  auto encoder = std::make_unique<Encoder>();
+  encoder->context.reset(avcodec_alloc_context3(codec));
+  if (!encoder->context) throw VideoError("no memory");
+  AVCodecContext* c = encoder->context.get();
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  return encoder;
+}
+
+// Opens the set-up encoder and gives it its stream in the container.
+void VideoFile::StartEncoder(Encoder& encoder, const char* failure) {
+  AVCodecContext* c = encoder.context.get();
+  Check(avcodec_open2(c, c->codec, nullptr), failure);
+  encoder.stream = avformat_new_stream(format_.get(), nullptr);
+  if (!encoder.stream) throw VideoError("no memory");
+  encoder.stream->time_base = c->time_base;
+  Check(avcodec_parameters_from_context(encoder.stream->codecpar, c), "cannot describe the streams");
+}
+
 void VideoFile::OpenVideo() {
-  Codecs codecs = CodecsFor(settings_.form);
-  const AVCodec* codec = avcodec_find_encoder_by_name(codecs.picture);
-  if (!codec) throw VideoError(std::string("this FFmpeg has no encoder ") + codecs.picture);
-  video_ = std::make_unique<Encoder>();
-  video_->context.reset(avcodec_alloc_context3(codec));
+  video_ = NewEncoder(CodecsFor(settings_.form).picture);
   AVCodecContext* c = video_->context.get();
   c->width = settings_.width;
   c->height = settings_.height;
   c->sample_aspect_ratio = {1, 1};
-  c->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   c->thread_count = Threads();
   if (settings_.form == VideoForm::Archive) {
     c->pix_fmt = AV_PIX_FMT_0RGB32;
@@ -178,10 +196,7 @@ void VideoFile::OpenVideo() {
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "crf", "18", 0);
   }
-  Check(avcodec_open2(c, codec, nullptr), "cannot start the picture encoder");
-  video_->stream = avformat_new_stream(format_.get(), nullptr);
-  video_->stream->time_base = c->time_base;
-  Check(avcodec_parameters_from_context(video_->stream->codecpar, c), "cannot describe the streams");
+  StartEncoder(*video_, "cannot start the picture encoder");
 
   picture_->format = AV_PIX_FMT_0RGB32;
   picture_->width = settings_.width;
@@ -209,27 +224,18 @@ void VideoFile::OpenVideo() {
 }
 
 void VideoFile::OpenSound() {
-  Codecs codecs = CodecsFor(settings_.form);
-  const AVCodec* codec = avcodec_find_encoder_by_name(codecs.sound);
-  if (!codec) throw VideoError(std::string("this FFmpeg has no encoder ") + codecs.sound);
-  sound_ = std::make_unique<Encoder>();
-  sound_->context.reset(avcodec_alloc_context3(codec));
+  sound_ = NewEncoder(CodecsFor(settings_.form).sound);
   AVCodecContext* c = sound_->context.get();
   c->sample_rate = kSoundRate;
   c->time_base = {1, kSoundRate};
   Check(av_channel_layout_copy(&c->ch_layout, &kStereo), "no memory");
-  c->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (settings_.form == VideoForm::Archive) {
     c->sample_fmt = AV_SAMPLE_FMT_S16;
   } else {
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->bit_rate = 192'000;
   }
-  Check(avcodec_open2(c, codec, nullptr), "cannot start the sound encoder");
-  sound_->stream = avformat_new_stream(format_.get(), nullptr);
-  sound_->stream->time_base = c->time_base;
-  Check(avcodec_parameters_from_context(sound_->stream->codecpar, c), "cannot describe the streams");
+  StartEncoder(*sound_, "cannot start the sound encoder");
   fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, c->frame_size * 2));
   if (!fifo_) throw VideoError("no memory");
 }

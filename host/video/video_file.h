@@ -80,6 +80,8 @@ class VideoFile {
 
  private:
   struct Encoder;
+  std::unique_ptr<Encoder> NewEncoder(const char* name);
+  void StartEncoder(Encoder& encoder, const char* failure);
   void OpenVideo();
   void OpenSound();
   void NewPictureBuffer();
