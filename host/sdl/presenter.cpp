@@ -118,17 +118,9 @@ void Presenter::Show(const machine::Frame& frame, RowSpan changed) {
     native_.assign(static_cast<size_t>(frame.width) * frame.height, 0);
     changed = {0, frame.height};
   }
-  Pack(frame, changed);
+  PackRows(frame, changed, native_);
   pending_ = Union(pending_, changed);
   Refresh(false);
-}
-
-void Presenter::Pack(const machine::Frame& frame, RowSpan rows) {
-  size_t from = static_cast<size_t>(rows.first) * frame.width,
-         to = static_cast<size_t>(rows.end) * frame.width;
-  const uint8_t* rgb = frame.rgb.data() + from * 3;
-  for (size_t i = from; i < to; ++i, rgb += 3)
-    native_[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
 }
 
 void Presenter::Refresh(bool whole) {

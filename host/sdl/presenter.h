@@ -38,7 +38,6 @@ class Presenter {
   void CoverDisplay();
   std::unique_ptr<WindowCanvas> MakeCanvas();
   std::unique_ptr<WindowCanvas> DrawThroughARenderer();
-  void Pack(const machine::Frame& frame, RowSpan rows);
   // Scales the pending rows into the canvas and shows them; the whole window when `whole`.
   void Refresh(bool whole);
   void FitCanvas(Size output, const Rect& picture);

@@ -48,10 +48,7 @@ void VideoRecording::TakePicture() {
     native_.resize(static_cast<size_t>(native.width) * native.height);
     changed = RowSpan{0, native.height};
   }
-  const uint8_t* rgb = frame_.rgb.data() + static_cast<size_t>(changed->first) * native.width * 3;
-  for (size_t i = static_cast<size_t>(changed->first) * native.width;
-       i < static_cast<size_t>(changed->end) * native.width; ++i, rgb += 3)
-    native_[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+  PackRows(frame_, *changed, native_);
   uint32_t* picture = file_->NextPicture(pc_.clock.Now());
   RowSpan reach = scaler_.Reach(*changed);
   scaler_.Scale(native_, *changed, picture + static_cast<size_t>(reach.first) * file_->Pitch(),

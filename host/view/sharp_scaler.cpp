@@ -108,4 +108,12 @@ void SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed, uint3
   }
 }
 
+void PackRows(const machine::Frame& frame, RowSpan rows, std::span<uint32_t> native) {
+  size_t from = static_cast<size_t>(rows.first) * frame.width,
+         to = static_cast<size_t>(rows.end) * frame.width;
+  const uint8_t* rgb = frame.rgb.data() + from * 3;
+  for (size_t i = from; i < to; ++i, rgb += 3)
+    native[i] = static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/view/view_geometry.h"
+#include "platform/machine/display.h"
 
 namespace host {
 
@@ -40,5 +41,9 @@ class SharpScaler {
   int wholeAcross_ = 0;               // the factor across when it is whole: each pixel repeated
   std::vector<uint32_t> scaledRows_;  // each native row scaled across
 };
+
+// The scaler's input from a rendered frame: the frame's RGB bytes in native
+// rows `rows` as 0RGB pixels of `native`, a picture of the frame's size.
+void PackRows(const machine::Frame& frame, RowSpan rows, std::span<uint32_t> native);
 
 }  // namespace host
