@@ -32,6 +32,23 @@ PartialFile::PartialFile(std::FILE* out, std::filesystem::path path) : path_(std
   inode_ = status.st_ino;
 }
 
+bool WriteWholeFile(const std::filesystem::path& file, const std::function<bool(std::FILE*)>& write) {
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  PartialFile partial(out, file);
+  errno = 0;
+  bool written = write(out) && std::fflush(out) == 0;
+  int error = errno;  // the system's reason for the first failure
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  partial.Remove();
+  errno = error != 0 ? error : EIO;
+  return false;
+}
+
 void PartialFile::Remove() const {
   struct stat status {};
   if (regular_ && ::lstat(path_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ class PartialFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };
+
+// Writes `file` whole through `write`, which gives false on a failure: the
+// flush and the close are checked too, and what a failure left is removed.
+// False with errno saying why (EIO when nothing said).
+bool WriteWholeFile(const std::filesystem::path& file, const std::function<bool(std::FILE*)>& write);
 
 // A file that the show writes, named by the flag that asked for it. Every write,
 // flush and the close are checked; the first failure is reported, and the file

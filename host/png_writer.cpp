@@ -59,23 +59,7 @@ bool WritePng(const machine::Frame& frame, std::FILE* out) {
 }
 
 bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return false;
-  PartialFile partial(out, file);
-  int error = 0;  // the system's reason for the first failure
-  bool written = Encode(frame, out, error);
-  if (written && std::fflush(out) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written) return true;
-  partial.Remove();
-  errno = error != 0 ? error : EIO;
-  return false;
+  return WriteWholeFile(file, [&](std::FILE* out) { return WritePng(frame, out); });
 }
 
 }  // namespace host

@@ -111,10 +111,7 @@ ShowSession::ShowSession(const Options& options, HostKind host)
   WatchForStopSignals();
 }
 
-ShowSession::~ShowSession() {
-  FinishOutputs();
-  timeline::SetSink(nullptr);
-}
+ShowSession::~ShowSession() { FinishOutputs(); }
 
 // Every output as far as the show got: the timeline with its end record, the
 // recording's header holding the bytes played so far.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host/output_file.h"
 #include "host/png_writer.h"
 #include "platform/machine/display.h"
 
@@ -38,12 +39,13 @@ void WriteNumberedScreenshot(const machine::Video& video, const std::filesystem:
               << "\n";
     return;
   }
+  PartialFile partial(out.get(), file);
   machine::Frame frame;
   machine::RenderFrame(video, frame);
   bool written = WritePng(frame, out.get());
   if (std::fclose(out.release()) != 0 || !written) {
     std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "'\n";
-    std::filesystem::remove(file, error);
+    partial.Remove();
   } else {
     std::cerr << "vorl-intro: screenshot written to " << file.string() << "\n";
   }

@@ -24,21 +24,22 @@ std::array<uint32_t, 256> CrcTable() {
   return table;
 }
 
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
 class PngBytes {
  public:
   void Chunk(std::string_view type, const std::vector<uint8_t>& data) {
-    Be32(static_cast<uint32_t>(data.size()));
+    PutBe32(bytes_, static_cast<uint32_t>(data.size()));
     size_t start = bytes_.size();
     bytes_.insert(bytes_.end(), type.begin(), type.end());
     bytes_.insert(bytes_.end(), data.begin(), data.end());
-    Be32(Crc(start));
+    PutBe32(bytes_, Crc(start));
   }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
-  void Be32(uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<uint8_t>(v >> shift));
-  }
   uint32_t Crc(size_t from) const {
     static const auto table = CrcTable();
     uint32_t c = 0xFFFFFFFFu;
@@ -47,10 +48,6 @@ class PngBytes {
   }
   std::vector<uint8_t> bytes_{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 };
-
-void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
 
 // A zlib stream of stored blocks around `raw`.
 std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
@@ -97,20 +94,9 @@ bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
   if (indexed) png.Chunk("PLTE", {frame.palette.begin(), frame.palette.end()});
   png.Chunk("IDAT", StoredZlib(raw));
   png.Chunk("IEND", {});
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return false;
-  PartialFile partial(out, file);
   const auto& bytes = png.Bytes();
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
-  int error = errno;
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written) return true;
-  partial.Remove();
-  errno = error;
-  return false;
+  return WriteWholeFile(
+      file, [&](std::FILE* out) { return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(); });
 }
 
 }  // namespace host

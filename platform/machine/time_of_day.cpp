@@ -23,8 +23,8 @@ int64_t TimeOfDay::CountsAt(Nanos t) const {
 TimeOfDay::Tick TimeOfDay::TickAt(Nanos t) const {
   int64_t counts = CountsAt(t);
   Tick tick;
-  tick.ticks = counts / kCountsPerTick % kTicksPerDay;
-  int64_t hundredths = tick.ticks * kSecondsPerDay * 100 / kTicksPerDay;
+  int64_t ticks = counts / kCountsPerTick % kTicksPerDay;
+  int64_t hundredths = ticks * kSecondsPerDay * 100 / kTicksPerDay;
   tick.time = {static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
                static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
   tick.start = t;

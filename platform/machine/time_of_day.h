@@ -25,15 +25,13 @@ class TimeOfDay {
   // Sets the time of day from now on, as DOS lets the user do.
   void Set(double secondsSinceMidnight);
 
-  int64_t TicksSinceMidnight() const { return TickInHand().ticks; }
   DosTime Now() const { return TickInHand().time; }
   // The show time at which the tick count next moves.
   Nanos NextTick() const { return TickInHand().end; }
 
  private:
-  // A tick, the time of day DOS makes of it, and the show times it lasts.
+  // The time of day DOS makes of a tick, and the show times the tick lasts.
   struct Tick {
-    int64_t ticks = 0;
     DosTime time{};
     Nanos start{Nanos::max()}, end{Nanos::min()};
   };
