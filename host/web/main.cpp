@@ -1,4 +1,21 @@
+#include <iostream>
+
 #include "host/run_program.h"
 #include "host/web/page_host.h"
 
-int main(int argc, char** argv) { return host::RunProgram(argc, argv, host::RunInPage); }
+namespace {
+
+// This build has no video writer, though it reads the whole command line.
+int RunHeadlessWithoutVideo(const host::Options& options) {
+  if (options.recordVideo) {
+    std::cerr << "vorl-intro: this build cannot write videos\n";
+    return host::kBadCommandLine;
+  }
+  return host::RunHeadless(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return host::RunProgram(argc, argv, host::RunInPage, RunHeadlessWithoutVideo);
+}
