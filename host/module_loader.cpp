@@ -49,11 +49,20 @@ void* LoadModule(const std::string& file, std::string& error) {
   return nullptr;
 }
 
+// A module's entry by name; nothing, with `error` saying why, when either is missing.
+template <class Entry>
+Entry* LoadEntry(const std::string& file, const char* name, std::string& error) {
+  void* module = LoadModule(file, error);
+  if (!module) return nullptr;
+  auto* entry = reinterpret_cast<Entry*>(dlsym(module, name));
+  if (!entry) error = dlerror();
+  return entry;
+}
+
 PngEntry* LoadPngWriter() {
   std::string error;
-  void* module = LoadModule(VORL_PNG_MODULE, error);
-  auto* entry = module ? reinterpret_cast<PngEntry*>(dlsym(module, kPngEntryName)) : nullptr;
-  if (!entry) std::cerr << "vorl-intro: cannot write PNG files (" << (module ? dlerror() : error) << ")\n";
+  auto* entry = LoadEntry<PngEntry>(VORL_PNG_MODULE, kPngEntryName, error);
+  if (!entry) std::cerr << "vorl-intro: cannot write PNG files (" << error << ")\n";
   return entry;
 }
 
@@ -73,10 +82,9 @@ std::optional<int> LoadWindowAndRun(const Options& options) {
   if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   std::string error;
   // The video export's libraries are loaded only with a video to write.
-  void* module = LoadModule(options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE, error);
-  if (!module) return RunningHeadless("no window (" + error + ")");
-  auto* entry = reinterpret_cast<WindowEntry*>(dlsym(module, kWindowEntryName));
-  if (!entry) return RunningHeadless("no window (" + std::string(dlerror()) + ")");
+  auto* entry = LoadEntry<WindowEntry>(options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE,
+                                       kWindowEntryName, error);
+  if (!entry) return RunningHeadless("no window (" + error + ")");
   // Never unloaded: the process ends soon after, and SDL may leave handlers behind.
   int status = 0;
   if (!entry(&options, &status)) return std::nullopt;
@@ -86,10 +94,9 @@ std::optional<int> LoadWindowAndRun(const Options& options) {
 int RunHeadlessOrLoadVideo(const Options& options) {
   if (!options.recordVideo) return RunHeadless(options);
   std::string error;
-  void* module = LoadModule(VORL_VIDEO_MODULE, error);
-  auto* entry = module ? reinterpret_cast<VideoEntry*>(dlsym(module, kVideoEntryName)) : nullptr;
+  auto* entry = LoadEntry<VideoEntry>(VORL_VIDEO_MODULE, kVideoEntryName, error);
   if (!entry) {
-    std::cerr << "vorl-intro: cannot write videos (" << (module ? dlerror() : error) << ")\n";
+    std::cerr << "vorl-intro: cannot write videos (" << error << ")\n";
     return kEncoderMissing;
   }
   return entry(&options);
