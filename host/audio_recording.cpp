@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string>
-#include <utility>
 
 namespace host {
 
@@ -10,8 +9,7 @@ AudioRecording::AudioRecording(const std::filesystem::path& file) : file_("--rec
   WriteHeader();
 }
 
-void AudioRecording::Finish() {
-  if (std::exchange(finished_, true)) return;
+AudioRecording::~AudioRecording() {
   file_.Rewind();
   WriteHeader();
   file_.Close();

@@ -8,21 +8,19 @@
 namespace host {
 
 // What the card played, as an 8-bit PCM WAV file in the format of its first
-// samples (one file holds one format); the sizes are filled in by Finish.
+// samples (one file holds one format); the sizes are filled in when it ends.
 class AudioRecording : public machine::AudioSink {
  public:
   explicit AudioRecording(const std::filesystem::path& file);
-  ~AudioRecording() override { Finish(); }
+  // Writes the header for the bytes recorded so far and closes the file.
+  ~AudioRecording() override;
   void Format(const machine::AudioFormat& format) override;
   void Samples(std::span<const uint8_t> samples, machine::Nanos) override;
-  // Writes the header for the bytes recorded so far and closes the file.
-  void Finish();
 
  private:
   void WriteHeader();
 
   OutputFile file_;
-  bool finished_ = false;
   machine::AudioFormat format_{11025, 1};  // said when nothing was played
   uint64_t bytes_ = 0;
 };

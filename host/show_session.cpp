@@ -126,7 +126,6 @@ void ShowSession::FinishOutputs() {
   }
   if (audioRecording_) {
     if (pc_->soundCard) pc_->soundCard->RemoveSink(*audioRecording_);
-    audioRecording_->Finish();
     audioRecording_.reset();
   }
 }
