@@ -58,13 +58,17 @@ void OutputPixel(int16_t value) {
   OutputStack();
 }
 
+// Makes dictionary entry `at`: the string of `prefix`, then `suffix`.
+void SetEntry(int at, int prefix, int suffix) {
+  prefixTable[static_cast<size_t>(at)] = static_cast<int16_t>(prefix);
+  suffixTable[static_cast<size_t>(at)] = static_cast<int16_t>(suffix);
+  stringLength[static_cast<size_t>(at)] = static_cast<int16_t>(stringLength[static_cast<size_t>(prefix)] + 1);
+}
+
 void AddEntry() {
   if (nextFreeCode >= kDictionarySize) return;
-  prefixTable[static_cast<size_t>(nextFreeCode)] = oldCode;
-  suffixTable[static_cast<size_t>(nextFreeCode)] = firstPixel;
   if (oldCode >= nextFreeCode) lengthsHold = 0;
-  stringLength[static_cast<size_t>(nextFreeCode)] =
-      static_cast<int16_t>(stringLength[static_cast<size_t>(oldCode)] + 1);
+  SetEntry(nextFreeCode, oldCode, firstPixel);
   ++nextFreeCode;
   if (nextFreeCode > maxCode && codeSize < kWidestCode) {
     ++codeSize;
@@ -87,13 +91,18 @@ int Skip(int code, int count) {
   return code;
 }
 
-// Writes the string of `code` backwards from its last pixel at `last`; its first
-// pixel becomes `firstPixel`. Only for a code whose length holds.
-void WriteString(int code, uint8_t* last) {
-  for (; code >= firstFreeCode; code = prefixTable[static_cast<size_t>(code)])
+// Writes the string of `code` backwards from its last pixel at `last`, and gives
+// its first pixel. Only for a code whose length holds.
+int WriteChain(int code, int firstFree, uint8_t* last) {
+  for (; code >= firstFree; code = prefixTable[static_cast<size_t>(code)])
     *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
   *last = static_cast<uint8_t>(code);
-  firstPixel = static_cast<int16_t>(code);
+  return code;
+}
+
+// The same, its first pixel becoming `firstPixel`.
+void WriteString(int code, uint8_t* last) {
+  firstPixel = static_cast<int16_t>(WriteChain(code, firstFreeCode, last));
 }
 
 // Writes the last `count` pixels of the string of `code`, none of them its first.
@@ -218,25 +227,14 @@ bool StoreCodesStraight() {
       if (code > next) break;
       // The entry about to be made, made now, as the code names it: the previous
       // string and its first pixel. It is made again below with the same values.
-      prefixTable[static_cast<size_t>(next)] = static_cast<int16_t>(old);
-      suffixTable[static_cast<size_t>(next)] = static_cast<int16_t>(first);
-      stringLength[static_cast<size_t>(next)] =
-          static_cast<int16_t>(stringLength[static_cast<size_t>(old)] + 1);
+      SetEntry(next, old, first);
     }
     int length = stringLength[static_cast<size_t>(code)];  // the clear and end codes fit nowhere
     if (length >= room) break;
-    uint8_t* last = out + length - 1;
-    int chain = code;
-    for (; chain >= firstFree; chain = prefixTable[static_cast<size_t>(chain)])
-      *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(chain)]);
-    *last = static_cast<uint8_t>(chain);
-    first = chain;
+    first = WriteChain(code, firstFree, out + length - 1);
     out += length, room -= length;
     if (next < kDictionarySize) {
-      prefixTable[static_cast<size_t>(next)] = static_cast<int16_t>(old);
-      suffixTable[static_cast<size_t>(next)] = static_cast<int16_t>(first);
-      stringLength[static_cast<size_t>(next)] =
-          static_cast<int16_t>(stringLength[static_cast<size_t>(old)] + 1);
+      SetEntry(next, old, first);
       if (++next > mask && size < kWidestCode) ++size, mask = mask * 2 + 1;
     }
     old = code;
