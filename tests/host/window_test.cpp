@@ -306,7 +306,8 @@ TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilA
         << events[events.size() - 2];
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(show->WaitForExit(0s)) << "the window stays open";
-    EXPECT_NE(ReadWholeFile(dir / "out").find(c.message), std::string::npos) << "and standard error has the message";
+    EXPECT_NE(ReadWholeFile(dir / "out").find(c.message), std::string::npos)
+        << "and standard error has the message";
     // 960 x 720 shows the 400 rows of text at 1.8 times: the top row is 29 pixels high.
     Image shown = CaptureWindow(window);
     ASSERT_EQ(shown.width, 960);

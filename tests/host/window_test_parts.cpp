@@ -11,8 +11,8 @@
 
 #include "host/sdl/audio_output.h"
 #include "host/sdl/pacer.h"
-#include "host/view/screen_watch.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/view/screen_watch.h"
 #include "platform/machine/machine.h"
 
 namespace {
