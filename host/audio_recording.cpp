@@ -1,5 +1,6 @@
 #include "host/audio_recording.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -16,10 +17,17 @@ AudioRecording::~AudioRecording() {
 }
 
 void AudioRecording::Format(const machine::AudioFormat& format) {
+  playing_ = format;
   if (bytes_ == 0) format_ = format;
 }
 
-void AudioRecording::Samples(std::span<const uint8_t> samples, machine::Nanos) {
+void AudioRecording::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
+  if (firstSampleAt < from_) {
+    // Whole frames, the first of them the first to sound at `from_` or after.
+    double frames = std::ceil(machine::ToSeconds(from_ - firstSampleAt) * playing_.frameRate - 1e-9);
+    auto early = static_cast<size_t>(frames) * static_cast<size_t>(playing_.channels);
+    samples = samples.subspan(std::min(early, samples.size()));
+  }
   file_.Write({reinterpret_cast<const char*>(samples.data()), samples.size()});
   bytes_ += samples.size();
 }

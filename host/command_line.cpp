@@ -77,7 +77,7 @@ void RequireOutput(const std::filesystem::path& file, std::string_view flag, std
 
 // The options given as text, before they are read and checked.
 struct Words {
-  std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps;
+  std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -130,6 +130,17 @@ void InterpretVideo(const Words& words, Options& options) {
   }
 }
 
+// A number is a show time; anything else names a scene, checked once the show's
+// scenes are known.
+std::optional<ShowMoment> ParseMoment(const std::optional<std::string>& text, std::string_view flag) {
+  if (!text) return std::nullopt;
+  if (text->empty()) throw BadArgument{std::string(flag) + " wants a show time or a scene's name"};
+  char first = text->front();
+  if ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '+')
+    return ShowMoment{ParseShowTime(*text, flag), {}};
+  return ShowMoment{std::nullopt, *text};
+}
+
 std::filesystem::path Folder(const std::string& text, std::string_view flag) {
   std::error_code error;
   if (!std::filesystem::is_directory(text, error))
@@ -172,6 +183,11 @@ Options Interpret(const Words& words, Options options) {
   if (options.timeline) RequireWritable(*options.timeline, "--timeline");
   if (options.tracePorts) RequireWritable(*options.tracePorts, "--trace-ports");
   InterpretVideo(words, options);
+  options.startAt = ParseMoment(words.startAt, "--start-at");
+  options.stopAt = ParseMoment(words.stopAt, "--stop-at");
+  if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
+      *options.stopAt->at <= *options.startAt->at)
+    throw BadArgument{"--stop-at must come after --start-at"};
   return options;
 }
 
@@ -237,6 +253,12 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--video-fps", words.videoFps,
                  "the .mp4 video's frame rate, or native for the display's own (default 60)")
       ->type_name("N|native");
+  app.add_option("--start-at", words.startAt,
+                 "start the show at show time T seconds, or where scene SCENE begins: logo, titles, "
+                 "sound, picture, melt, credits, final-key")
+      ->type_name("T|SCENE");
+  app.add_option("--stop-at", words.stopAt, "end the show at show time T, or where scene SCENE begins")
+      ->type_name("T|SCENE");
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
   app.add_option("--scale", options.scale, "window scale factor, 1 to 16 (window host)")
       ->type_name("N")

@@ -21,6 +21,14 @@ struct TimedScreenshot {
   std::filesystem::path file;
 };
 
+// A moment of the show named on the command line: a show time, or the moment a
+// scene begins, which only a run of the show can tell.
+struct ShowMoment {
+  std::optional<machine::Nanos> at;
+  std::string scene;  // when `at` is absent
+  bool operator==(const ShowMoment&) const = default;
+};
+
 // How fast the machine runs: the period PC, that PC scaled by a factor, or
 // every call nearly free.
 struct Speed {
@@ -49,6 +57,7 @@ struct Options {
   std::optional<std::filesystem::path> recordVideo;
   int videoWidth = 1440, videoHeight = 1080;
   std::optional<int> videoFps = 60;  // absent: each picture at its own show time
+  std::optional<ShowMoment> startAt, stopAt;
   bool fullscreen = false;
   std::optional<int> scale;
 };

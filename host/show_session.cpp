@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <utility>
 
 #include "host/audio_recording.h"
 #include "host/data_folder.h"
@@ -71,35 +72,49 @@ platform::DosSettings DosSettingsFor(const Options& options, const machine::Mach
 }  // namespace
 
 ShowSession::ShowSession(const Options& options, HostKind host)
-    : options_(options),
-      host_(host),
-      pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, host))) {
-  platform::Boot(*pc_, DosSettingsFor(options, *pc_));
-  platform::SetMissingFileListener([&options](std::string_view name) {
+    : options_(options), host_(host), config_(MachineConfigFor(options, host)) {
+  ForgetOutputFailures();
+  OpenOutputs();
+  Boot(machine::Nanos{0});
+}
+
+void ShowSession::OpenOutputs() {
+  if (options_.recordAudio) audioRecording_ = std::make_unique<AudioRecording>(*options_.recordAudio);
+  if (options_.timeline) {
+    timelineFile_ = std::make_unique<OutputFile>("--timeline", *options_.timeline);
+    timeline::SetSink([this, file = timelineFile_.get()](const std::string& line) {
+      if (timeline::ShowTime() < quietUntil_) return;
+      file->Write(line + "\n");
+      file->Flush();
+    });
+  }
+  if (options_.tracePorts) traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options_.tracePorts);
+}
+
+void ShowSession::Boot(machine::Nanos quietUntil) {
+  if (audioRecording_ && pc_ && pc_->soundCard) pc_->soundCard->RemoveSink(*audioRecording_);
+  quietUntil_ = quietUntil;
+  keysPressed_ = 0;
+  pc_ = std::make_unique<machine::Machine>(config_);
+  platform::Boot(*pc_, DosSettingsFor(options_, *pc_));
+  platform::SetMissingFileListener([this](std::string_view name) {
+    if (std::exchange(missingFileTold_, true)) return;
     std::string folder = platform::Dos().currentDirectory.string();
-    if (options.dir.empty())
+    if (options_.dir.empty())
       std::cerr << "vorl-intro: no " << name << " in " << folder
                 << ", the data folder beside the program; name the show's folder with --dir DIR\n";
     else
       std::cerr << "vorl-intro: no " << name << " in the --dir folder " << folder
                 << ": an empty one is made\n";
   });
-  ForgetOutputFailures();
-  if (options.recordAudio) {
-    audioRecording_ = std::make_unique<AudioRecording>(*options.recordAudio);
+  if (audioRecording_) {
+    audioRecording_->RecordFrom(quietUntil);
     if (pc_->soundCard) pc_->soundCard->AddSink(*audioRecording_);
   }
-  if (options.timeline) {
-    timelineFile_ = std::make_unique<OutputFile>("--timeline", *options.timeline);
-    timeline::SetSink([file = timelineFile_.get()](const std::string& line) {
-      file->Write(line + "\n");
-      file->Flush();
-    });
-  }
-  if (options.tracePorts) {
-    traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options.tracePorts);
+  if (traceFile_) {
     pc_->ports.SetTracer(
-        [file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port, uint8_t value) {
+        [this, file = traceFile_.get()](machine::Nanos when, bool isOut, uint16_t port, uint8_t value) {
+          if (when < quietUntil_) return;
           char line[48];
           int length = std::snprintf(line, sizeof line, "%.9f %s %04X %02X\n", machine::ToSeconds(when),
                                      isOut ? "out" : "in", port, value);
@@ -158,7 +173,7 @@ void ShowSession::WatchForStopSignals() {
 
 void ShowSession::ScheduleScreenshots() {
   for (const TimedScreenshot& shot : options_.screenshots)
-    pc_->clock.Schedule(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
+    if (shot.at >= quietUntil_) pc_->clock.Schedule(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
 }
 
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
@@ -173,7 +188,7 @@ ProgramEnded ShowSession::Run() {
   } catch (const ProgramEnded& end) {
     // Screenshots asked for after the end show the display as the end left it.
     for (const TimedScreenshot& shot : options_.screenshots)
-      if (shot.at > pc_->clock.Now()) TakeScreenshot(shot.file);
+      if (shot.at > pc_->clock.Now() && shot.at >= quietUntil_) TakeScreenshot(shot.file);
     FinishOutputs();
     return end;
   }

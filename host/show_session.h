@@ -14,18 +14,25 @@ namespace host {
 // always ends; a window run takes the local time and waits for the user.
 enum class HostKind { kHeadless, kWindow };
 
-// One run of the show on a machine built from the command line: the devices,
-// DOS, the scripted keys and screenshots, and the capture files.
+// The show on a machine built from the command line: the devices, DOS, the
+// scripted keys and screenshots, and the capture files. Each run of the show is
+// on a machine of its own, made alike, so that a run replays the one before it.
 class ShowSession {
  public:
   ShowSession(const Options& options, HostKind host);
   ~ShowSession();
 
   machine::Machine& Pc() { return *pc_; }
+  const machine::MachineConfig& Config() const { return config_; }
+  // A new machine for the next run, booted, with the scripted keys and
+  // screenshots and the outputs attached; the outputs take nothing of what the
+  // show does before show time `quietUntil`.
+  void Boot(machine::Nanos quietUntil);
   // Runs the program to its end and reports how it ended.
   ProgramEnded Run();
 
  private:
+  void OpenOutputs();
   void ScheduleScreenshots();
   void ScheduleKeys();
   void TakeScreenshot(const std::filesystem::path& file);
@@ -34,7 +41,10 @@ class ShowSession {
 
   const Options& options_;
   HostKind host_;
+  machine::MachineConfig config_;
   std::unique_ptr<machine::Machine> pc_;
+  machine::Nanos quietUntil_{0};
+  bool missingFileTold_ = false;
   std::unique_ptr<OutputFile> timelineFile_;
   std::unique_ptr<OutputFile> traceFile_;
   std::unique_ptr<AudioRecording> audioRecording_;

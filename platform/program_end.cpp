@@ -22,6 +22,7 @@ std::string_view ProgramEnded::ReasonName() const {
     case EndReason::Closed: return "closed";
     case EndReason::Signal: return "signal";
     case EndReason::DisplayLost: return "display";
+    case EndReason::Stopped: return "stopped";
     default: return "normal";
   }
 }

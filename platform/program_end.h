@@ -3,8 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Closed, Signal and DisplayLost are the host's: the viewer or the system stopped the show.
-enum class EndReason { Normal, Escape, Message, Fatal, Closed, Signal, DisplayLost };
+// Closed, Signal, DisplayLost and Stopped are the host's: the viewer, the system
+// or the moment the command line named for it stopped the show.
+enum class EndReason { Normal, Escape, Message, Fatal, Closed, Signal, DisplayLost, Stopped };
 
 // Thrown by the program end and caught by the host that runs the program: the
 // one way out of the program other than returning from it.

@@ -1,12 +1,12 @@
 #include "host/headless/headless_host.h"
 
-#include "host/show_session.h"
+#include "host/output/show_output.h"
 
 namespace host {
 
 int RunHeadless(const Options& options) {
-  ShowSession session(options, HostKind::kHeadless);
-  return ReportEnd(session.Run());
+  ShowOutput output(options, HostKind::kHeadless);
+  return ReportEnd(output.Run());
 }
 
 }  // namespace host

@@ -72,28 +72,34 @@ int64_t AudioOutput::BytesFor(machine::Nanos duration) const {
   return bytes - bytes % Channels();
 }
 
-void AudioOutput::Format(const machine::AudioFormat& format) { timeline_.Format(format); }
-
-void AudioOutput::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
-  timeline_.Samples(samples, firstSampleAt);
+int AudioOutput::Repeat(const machine::AudioFormat& card) const {
+  return std::max(1, static_cast<int>(std::ceil(deviceFormat_.freq / card.frameRate)));
 }
 
-void AudioOutput::Commit(machine::Nanos upTo) {
-  std::vector<AudioStretch> stretches = timeline_.Take(upTo);
-  for (const AudioStretch& stretch : stretches) Send(stretch);
-  if (stream_ && !stretches.empty()) HoldLatency();
+void AudioOutput::Begin() {
+  SDL_LockAudioDevice(device_);
+  SDL_ClearQueuedAudio(device_);
+  SDL_UnlockAudioDevice(device_);
+  stream_.reset();
+  format_ = {};
+  prefilled_ = false;
+  Pause(false);
 }
 
 void AudioOutput::Send(const AudioStretch& stretch) {
   if (stretch.format != format_) StartStream(stretch.format);
-  if (!stream_) return;
+  if (!stream_ || stretch.bytes.empty()) return;
+  std::span<const uint8_t> bytes = stretch.bytes;
   if (!prefilled_) {
-    // The first sample sounds kLatency after its show time.
-    PutHold(BytesFor(kLatency) - static_cast<int64_t>(stretch.bytes.size()));
+    // The first sample sounds kLatency after its show time: of a longer first
+    // stretch, the lead-in of silence before the card played, only that much.
+    int64_t latency = BytesFor(kLatency);
+    if (static_cast<int64_t>(bytes.size()) > latency) bytes = bytes.last(static_cast<size_t>(latency));
+    PutHold(latency - static_cast<int64_t>(bytes.size()));
     prefilled_ = true;
   }
-  Put(stretch.bytes);
-  std::copy(stretch.bytes.end() - Channels(), stretch.bytes.end(), held_.begin());
+  Put(bytes);
+  std::copy(bytes.end() - Channels(), bytes.end(), held_.begin());
 }
 
 // A new format's stream starts once what is left of the old one has come out.
@@ -103,10 +109,9 @@ void AudioOutput::StartStream(const machine::AudioFormat& format) {
     Put({});
   }
   format_ = format;
-  repeat_ = std::max(1, static_cast<int>(std::ceil(deviceFormat_.freq / format.frameRate)));
   stream_.reset(SDL_NewAudioStream(AUDIO_U8, static_cast<Uint8>(format.channels),
-                                   static_cast<int>(std::lround(format.frameRate * repeat_)),
-                                   deviceFormat_.format, deviceFormat_.channels, deviceFormat_.freq));
+                                   static_cast<int>(std::lround(format.frameRate)), deviceFormat_.format,
+                                   deviceFormat_.channels, deviceFormat_.freq));
   if (!stream_) std::cerr << "vorl-intro: cannot convert the card's sound: " << SDL_GetError() << "\n";
 }
 
@@ -118,13 +123,7 @@ void AudioOutput::PutHold(int64_t bytes) {
 }
 
 void AudioOutput::Put(std::span<const uint8_t> bytes) {
-  size_t channels = static_cast<size_t>(Channels());
-  repeated_.clear();
-  for (size_t frame = 0; frame + channels <= bytes.size(); frame += channels)
-    for (int i = 0; i < repeat_; ++i)
-      repeated_.insert(repeated_.end(), &bytes[frame], &bytes[frame] + channels);
-  if (!repeated_.empty())
-    SDL_AudioStreamPut(stream_.get(), repeated_.data(), static_cast<int>(repeated_.size()));
+  if (!bytes.empty()) SDL_AudioStreamPut(stream_.get(), bytes.data(), static_cast<int>(bytes.size()));
   int available = SDL_AudioStreamAvailable(stream_.get());
   if (available <= 0) return;
   converted_.resize(static_cast<size_t>(available));
@@ -135,6 +134,7 @@ void AudioOutput::Put(std::span<const uint8_t> bytes) {
 // The queue drifts from its mark only when the host stalled or the device took
 // more than it should: it is then set back to the mark at once.
 void AudioOutput::HoldLatency() {
+  if (!stream_ || !prefilled_) return;
   auto queued = machine::FromSeconds(SDL_GetQueuedAudioSize(device_) / DeviceBytesPerSecond(deviceFormat_));
   if (queued > kHighQueue) {
     // Under the device's lock, so that it never finds the queue empty in between.

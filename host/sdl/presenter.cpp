@@ -41,8 +41,8 @@ bool SetFullscreen(SDL_Window* window, bool on) {
 Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
   Size size = InitialWindowSize(scale, UsableDesktop());
   // Hidden until the canvas is made: a renderer may have to make the window anew.
-  window_.reset(SDL_CreateWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot", SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, size.width, size.height,
+  window_.reset(SDL_CreateWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot, Alt+P pause",
+                                 SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
   if (!window_) FailWith("cannot open a window");
   WatchForDisplayLoss(window_.get());
@@ -112,21 +112,19 @@ void Presenter::CoverDisplay() {
   ShowCursorUnless(true);
 }
 
-void Presenter::Show(const machine::Frame& frame, RowSpan changed) {
-  if (nativeSize_ != Size{frame.width, frame.height}) {
-    nativeSize_ = {frame.width, frame.height};
-    native_.assign(static_cast<size_t>(frame.width) * frame.height, 0);
-    changed = {0, frame.height};
+void Presenter::Show(const machine::Picture& picture, RowSpan changed) {
+  picture_ = &picture;
+  if (nativeSize_ != Size{picture.width, picture.height}) {
+    nativeSize_ = {picture.width, picture.height};
+    changed = {0, picture.height};
   }
-  PackRows(frame, changed, native_);
   pending_ = Union(pending_, changed);
   Refresh(false);
 }
 
 void Presenter::Refresh(bool whole) {
   // Nothing is drawn where nobody sees it; the rows wait for the window to come back.
-  if (native_.empty() || SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))
-    return;
+  if (!picture_ || SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
   auto output = canvas_->Output();
   if (!output) return;
   Rect picture = PictureRect(*output);
@@ -139,8 +137,9 @@ void Presenter::Refresh(bool whole) {
   }
   RowSpan reach = scaler_.Reach(pending_);
   if (reach.first < reach.end)
-    canvas_->Paint(reach,
-                   [&](uint32_t* first, size_t pitch) { scaler_.Scale(native_, pending_, first, pitch); });
+    canvas_->Paint(reach, [&](uint32_t* first, size_t pitch) {
+      scaler_.Scale(picture_->pixels, pending_, first, pitch);
+    });
   pending_ = {0, 0};
   held_ = TooSoonForTheDisplay();
   if (held_) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/sdl/window_canvas.h"
@@ -25,14 +26,16 @@ class Presenter {
   // Throws std::runtime_error when no window or canvas can be made.
   Presenter(std::optional<int> scale, bool fullscreen);
 
-  // A new frame of which rows `changed` differ from the last one shown.
-  void Show(const machine::Frame& frame, RowSpan changed);
+  // A new picture of which rows `changed` differ from the last one shown; it
+  // is drawn again from there until the next.
+  void Show(const machine::Picture& picture, RowSpan changed);
   // Draws the last frame again, as after a resize or an exposure.
   void Redraw() { Refresh(true); }
   // A frame was held back for the display's next refresh.
   bool Held() const { return held_; }
   void ToggleFullscreen();
   void Hide() { SDL_HideWindow(window_.get()); }
+  void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
 
  private:
   void CoverDisplay();
@@ -47,7 +50,7 @@ class Presenter {
   std::unique_ptr<WindowCanvas> canvas_;
   Size output_{0, 0};
   Size nativeSize_{0, 0};
-  std::vector<uint32_t> native_;
+  const machine::Picture* picture_ = nullptr;
   RowSpan pending_{0, 0};  // native rows not yet scaled
   SharpScaler scaler_;
   std::optional<SDL_Rect> coveredFrom_;  // where the window was before it covered the display

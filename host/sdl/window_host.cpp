@@ -14,7 +14,6 @@
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
 #include "host/sdl/x11_display.h"
-#include "host/show_session.h"
 
 namespace host {
 namespace {
@@ -64,15 +63,15 @@ std::nullopt_t NoDisplay(const std::string& why) {
 }
 
 int ShowIn(Presenter& presenter, const Options& options, ShowRunner run) {
-  ShowSession session(options, HostKind::kWindow);
-  auto audio = session.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
-  WindowShow show(session.Pc(), presenter, audio.get(),
-                  options.captureDir.empty() ? "." : options.captureDir);
-  show.Start();
+  ShowOutput output(options, HostKind::kWindow);
+  auto audio = output.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
+  // A video is the show as it plays: its time is not the viewer's to move.
+  WindowShow show(output, presenter, audio.get(), options.captureDir.empty() ? "." : options.captureDir,
+                  !options.recordVideo);
   // The window goes at once, unless it is left on a failure's text screen;
   // closing the devices and files takes a little longer.
   std::optional<std::string> failure;
-  int status = run(options, session, [&](const ProgramEnded& end) {
+  int status = run(options, output, [&](const ProgramEnded& end) {
     if (DisplayLost()) return;
     if (end.reason == EndReason::Message || end.reason == EndReason::Fatal)
       failure = end.message;

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "host/command_line.h"
-#include "host/show_session.h"
+#include "host/output/show_output.h"
 
 namespace host {
 
-// Runs the session's show to its end, calls `ended` as soon as it has ended,
+// Runs the output's show to its end, calls `ended` as soon as it has ended,
 // and gives the exit status: with the video export, or without it.
-using ShowRunner = int (*)(const Options& options, ShowSession& session,
+using ShowRunner = int (*)(const Options& options, ShowOutput& output,
                            const std::function<void(const ProgramEnded&)>& ended);
 
 // Runs the show in a window with sound, paced to real time, and gives the exit

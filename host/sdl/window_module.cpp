@@ -4,9 +4,9 @@
 
 namespace {
 
-int RunShow(const host::Options&, host::ShowSession& session,
+int RunShow(const host::Options&, host::ShowOutput& output,
             const std::function<void(const ProgramEnded&)>& ended) {
-  ProgramEnded end = session.Run();
+  ProgramEnded end = output.Run();
   ended(end);
   return host::ReportEnd(end);
 }

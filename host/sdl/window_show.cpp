@@ -1,5 +1,7 @@
 #include "host/sdl/window_show.h"
 
+#include <utility>
+
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/x11_display.h"
@@ -10,76 +12,106 @@
 namespace host {
 namespace {
 
-class Reentry {
- public:
-  explicit Reentry(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Reentry() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
-
-// How often the failure's screen looks for a signal or a lost display.
+// How often a held show or a failure's screen looks for a signal or a lost display.
 constexpr int kHoldLookMs = 50;
+constexpr machine::Nanos kPaceTolerance = std::chrono::milliseconds(1);
+constexpr char kTitle[] = "VORL intro";
 
 bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER; }
 
 }  // namespace
 
-WindowShow::WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio,
-                       std::filesystem::path captureFolder)
-    : pc_(pc),
+WindowShow::WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio,
+                       std::filesystem::path captureFolder, bool seeks)
+    : output_(output),
       presenter_(presenter),
       audio_(audio),
       captureFolder_(std::move(captureFolder)),
-      pacer_(pc.clock, wall_) {
+      seeks_(seeks),
+      control_(output),
+      pacer_(wall_, kPaceTolerance, kPaceTolerance) {
   SDL_StopTextInput();
-  if (audio_ && pc_.soundCard) pc_.soundCard->AddSink(*audio_);
-  listener_ = pc_.AddFrameListener([this] { OnFrame(); });
+  output_.AddSink(*this);
 }
 
-WindowShow::~WindowShow() {
-  pc_.RemoveFrameListener(listener_);
-  if (audio_ && pc_.soundCard) pc_.soundCard->RemoveSink(*audio_);
+// Show time from here on runs with the wall clock.
+void WindowShow::Begin(machine::Nanos at) {
+  if (audio_) audio_->Begin();
+  pacer_.Start(at);
+  beginning_ = true;
 }
 
-void WindowShow::Start() {
-  PresentChanges();
-  pacer_.Start();
+// The first picture after a beginning is shown at once; the others once their
+// frame boundary is due.
+void WindowShow::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos) {
+  picture_ = &picture;
+  pending_ = Union(pending_, changed);
+  if (std::exchange(beginning_, false)) Present();
 }
 
-void WindowShow::OnFrame() {
-  // Pulling show time up, or the program end's own costs, pass further frame
-  // boundaries: those frames are already late and are dropped.
-  if (inFrame_) return;
-  Reentry reentry(inFrame_);
-  // The card has caught up to the last boundary: the program has touched it since.
-  if (audio_) audio_->Commit(lastFrameAt_);
-  pacer_.AtFrame();
-  lastFrameAt_ = pc_.clock.Now();
+void WindowShow::Sound(const AudioStretch& stretch) {
+  if (audio_) audio_->Send(stretch);
+}
+
+int WindowShow::SoundRepeat(const machine::AudioFormat& format) const {
+  return audio_ ? audio_->Repeat(format) : 1;
+}
+
+void WindowShow::Frame(machine::Nanos at) {
+  if (audio_) audio_->HoldLatency();
+  if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
   if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
-  HandleEvents();
-  PresentChanges();
+  HandleEvents(at);
+  Present();
+  ShowStatus(at);
+  if (control_.HoldsAt()) Hold(at);
 }
 
-void WindowShow::PresentChanges() {
-  if (auto changed = watch_.Changed(pc_.video)) {
-    machine::RenderRows(pc_.video, frame_, changed->first, changed->end);
-    presenter_.Show(frame_, *changed);
+void WindowShow::Present() {
+  if (picture_ && pending_.first < pending_.end) {
+    presenter_.Show(*picture_, pending_);
+    pending_ = {0, 0};
   } else if (presenter_.Held()) {
     presenter_.Redraw();
   }
 }
 
-void WindowShow::HandleEvents() {
+// Show time stands still: the picture holds, the device stops where it is, and
+// only the viewer's events are waited for.
+void WindowShow::Hold(machine::Nanos at) {
+  if (audio_) audio_->Pause(true);
+  do {
+    ShowStatus(at);
+    SDL_Event event;
+    bool arrived = SDL_WaitEventTimeout(&event, kHoldLookMs) != 0;
+    if (int signal = StopSignal()) EndBySignal(signal);
+    if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
+    if (arrived) HandleEvent(event, at);
+    Present();
+  } while (control_.Paused() && control_.HoldsAt());
+  if (audio_) audio_->Pause(false);
+  pacer_.Start(at);
+}
+
+void WindowShow::HandleEvents(machine::Nanos at) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT: EndProgram(EndReason::Closed);
-      case SDL_KEYDOWN: HandleKey(event.key); break;
-      case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
-      default: break;
-    }
+  while (SDL_PollEvent(&event)) HandleEvent(event, at);
+}
+
+void WindowShow::HandleEvent(const SDL_Event& event, machine::Nanos at) {
+  switch (event.type) {
+    case SDL_QUIT: EndProgram(EndReason::Closed);
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
+    case SDL_KEYDOWN: break;
+    default: return;
+  }
+  const SDL_KeyboardEvent& key = event.key;
+  if (key.keysym.mod & KMOD_CTRL && key.keysym.scancode == SDL_SCANCODE_C) EndProgram(EndReason::Closed);
+  if (auto command = TimeCommandFor(key)) {
+    if (seeks_ || *command == TimeCommand::kPlayPause || *command == TimeCommand::kFrameStep)
+      control_.Command(*command, at);
+  } else if (auto stroke = TakeKey(key)) {
+    output_.PushKey(*stroke);
   }
 }
 
@@ -89,9 +121,22 @@ void WindowShow::HandleWindowEvent(const SDL_WindowEvent& window) {
     presenter_.Redraw();
 }
 
-void WindowShow::HandleKey(const SDL_KeyboardEvent& key) {
-  if (key.keysym.mod & KMOD_CTRL && key.keysym.scancode == SDL_SCANCODE_C) EndProgram(EndReason::Closed);
-  if (auto stroke = TakeKey(key)) pc_.keys.Push(*stroke);
+// The keys of players and emulators that the show never needs: Pause or Alt+P,
+// Alt+. a frame, Alt+Left and Right the scenes, with Shift 5 s, Alt+Home the start.
+std::optional<TimeCommand> WindowShow::TimeCommandFor(const SDL_KeyboardEvent& key) const {
+  SDL_Scancode code = key.keysym.scancode;
+  Uint16 modifiers = key.keysym.mod;
+  if (code == SDL_SCANCODE_PAUSE) return TimeCommand::kPlayPause;
+  if (!(modifiers & KMOD_ALT)) return std::nullopt;
+  bool shift = modifiers & KMOD_SHIFT;
+  switch (code) {
+    case SDL_SCANCODE_P: return TimeCommand::kPlayPause;
+    case SDL_SCANCODE_PERIOD: return TimeCommand::kFrameStep;
+    case SDL_SCANCODE_LEFT: return shift ? TimeCommand::kBack : TimeCommand::kPreviousScene;
+    case SDL_SCANCODE_RIGHT: return shift ? TimeCommand::kForward : TimeCommand::kNextScene;
+    case SDL_SCANCODE_HOME: return TimeCommand::kRestart;
+    default: return std::nullopt;
+  }
 }
 
 // The window's own keys act here; any other gives the stroke for the program.
@@ -101,17 +146,27 @@ std::optional<machine::KeyStroke> WindowShow::TakeKey(const SDL_KeyboardEvent& k
   if (modifiers & KMOD_ALT && IsEnter(code)) {
     if (!key.repeat) presenter_.ToggleFullscreen();
   } else if (code == SDL_SCANCODE_F12) {
-    if (!key.repeat) WriteNumberedScreenshot(pc_.video, captureFolder_);
+    if (!key.repeat) WriteNumberedScreenshot(output_.Pc().video, captureFolder_);
   } else {
     return BiosKeyStroke(code, modifiers);
   }
   return std::nullopt;
 }
 
+// The title says where the show is, redrawn only when that changes.
+void WindowShow::ShowStatus(machine::Nanos at) {
+  std::string status =
+      std::string(kTitle) + " - " + control_.Status(at) + " - Alt+P pause, Alt+Left/Right scenes";
+  if (status == status_) return;
+  status_ = std::move(status);
+  presenter_.SetTitle(status_);
+}
+
 void WindowShow::ShowUntilAKey(std::string_view message) {
-  PrintEndMessage(pc_.video, message);
+  PrintEndMessage(output_.Pc().video, message);
+  output_.Refresh();
   for (;;) {
-    PresentChanges();
+    Present();
     SDL_Event event;
     bool arrived = SDL_WaitEventTimeout(&event, kHoldLookMs) != 0;
     if (StopSignal() || DisplayLost()) return;

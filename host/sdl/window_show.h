@@ -4,54 +4,62 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "host/output/pacer.h"
+#include "host/output/show_output.h"
+#include "host/output/time_control.h"
 #include "host/sdl/audio_output.h"
-#include "host/sdl/pacer.h"
 #include "host/sdl/presenter.h"
-#include "host/view/screen_watch.h"
-#include "platform/machine/display.h"
-#include "platform/machine/machine.h"
 
 namespace host {
 
-// The machine's frame boundaries in the window: each one sends the sound card's
-// output on, paces show time to the wall clock, takes the window's events and
-// presents a changed picture.
-class WindowShow {
+// The show in the window, as one of the output unit's sinks: at each frame
+// boundary the sound goes to the device, show time is paced to the wall clock,
+// the window's events and keys are taken, and a changed picture is presented.
+// While the viewer holds the show, the frame boundary waits for their events.
+class WindowShow final : public ShowSink {
  public:
-  // `audio` may be null: the show is then silent. F12 screenshots go to `captureFolder`.
-  WindowShow(machine::Machine& pc, Presenter& presenter, AudioOutput* audio,
-             std::filesystem::path captureFolder);
-  ~WindowShow();
+  // `audio` may be null: the show is then silent. F12 screenshots go to
+  // `captureFolder`. `seeks`: whether the viewer may move show time.
+  WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio,
+             std::filesystem::path captureFolder, bool seeks);
   WindowShow(const WindowShow&) = delete;
   WindowShow& operator=(const WindowShow&) = delete;
 
-  // Shows the display as it stands; show time from here on runs with the wall clock.
-  void Start();
+  void Begin(machine::Nanos at) override;
+  void Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) override;
+  void Sound(const AudioStretch& stretch) override;
+  int SoundRepeat(const machine::AudioFormat& format) const override;
+  void Frame(machine::Nanos at) override;
+
   // After the end by a failure: the message on the text screen that the end
   // left, until a key or the window is closed.
   void ShowUntilAKey(std::string_view message);
 
  private:
-  void OnFrame();
-  void PresentChanges();
-  void HandleEvents();
-  void HandleKey(const SDL_KeyboardEvent& key);
+  void Present();
+  void Hold(machine::Nanos at);
+  void HandleEvents(machine::Nanos at);
+  void HandleEvent(const SDL_Event& event, machine::Nanos at);
   void HandleWindowEvent(const SDL_WindowEvent& window);
+  std::optional<TimeCommand> TimeCommandFor(const SDL_KeyboardEvent& key) const;
   std::optional<machine::KeyStroke> TakeKey(const SDL_KeyboardEvent& key);
+  void ShowStatus(machine::Nanos at);
 
-  machine::Machine& pc_;
+  ShowOutput& output_;
   Presenter& presenter_;
   AudioOutput* audio_;
   std::filesystem::path captureFolder_;
+  bool seeks_;
+  TimeControl control_;
   SteadyWallClock wall_;
   Pacer pacer_;
-  ScreenWatch watch_;
-  machine::Frame frame_;
-  machine::Nanos lastFrameAt_{0};
-  bool inFrame_ = false;
-  int listener_;
+  const machine::Picture* picture_ = nullptr;
+  RowSpan pending_{0, 0};
+  std::string status_;
+  bool beginning_ = false;
 };
 
 }  // namespace host

@@ -4,9 +4,9 @@
 
 namespace {
 
-int RunShowRecording(const host::Options& options, host::ShowSession& session,
+int RunShowRecording(const host::Options& options, host::ShowOutput& output,
                      const std::function<void(const ProgramEnded&)>& ended) {
-  return host::RunShowRecording(options, session, ended);
+  return host::RunShowRecording(options, output, ended);
 }
 
 }  // namespace

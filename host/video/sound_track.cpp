@@ -20,50 +20,38 @@ AVChannelLayout kStereo = AV_CHANNEL_LAYOUT_STEREO;  // the library takes it unq
 // starts between two of the card's periods is placed to within one video sample.
 constexpr double kFinestStep = 4;
 
-int64_t SoundSampleAt(machine::Nanos t) {
-  return av_rescale(t.count(), VideoFile::kSoundRate, 1'000'000'000);
-}
-
 void FreeResampler(SwrContext* resampler) { swr_free(&resampler); }
 
 }  // namespace
 
-SoundTrack::SoundTrack(VideoFile& video) : video_(video), resampler_(nullptr, FreeResampler) {}
+SoundTrack::SoundTrack(VideoFile& video, machine::Nanos origin)
+    : video_(video), origin_(origin), resampler_(nullptr, FreeResampler) {}
 
 SoundTrack::~SoundTrack() = default;
 
-// The timeline places each run of samples on whole sample periods of its format:
-// taking each of the card's samples several times makes those steps short enough.
-void SoundTrack::Format(const machine::AudioFormat& format) {
-  repeat_ = static_cast<int>(std::ceil(kFinestStep * VideoFile::kSoundRate / format.frameRate));
-  channels_ = static_cast<size_t>(format.channels);
-  timeline_.Format({format.frameRate * repeat_, format.channels});
+int64_t SoundTrack::SoundSampleAt(machine::Nanos t) const {
+  return av_rescale((t - origin_).count(), VideoFile::kSoundRate, 1'000'000'000);
 }
 
-void SoundTrack::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
-  repeated_.clear();
-  for (size_t frame = 0; frame + channels_ <= samples.size(); frame += channels_)
-    for (int i = 0; i < repeat_; ++i)
-      repeated_.insert(repeated_.end(), samples.begin() + static_cast<ptrdiff_t>(frame),
-                       samples.begin() + static_cast<ptrdiff_t>(frame + channels_));
-  timeline_.Samples(repeated_, firstSampleAt);
+int SoundTrack::Repeat(const machine::AudioFormat& card) {
+  return static_cast<int>(std::ceil(kFinestStep * VideoFile::kSoundRate / card.frameRate));
 }
 
-void SoundTrack::Commit(machine::Nanos upTo) {
-  auto stretches = timeline_.Take(upTo);
-  if (!resampling_ && stretches.empty()) HoldUntil(SoundSampleAt(upTo));
-  for (const AudioStretch& stretch : stretches) {
-    if (stretch.format != resampling_) Begin(stretch);
-    auto channels = static_cast<size_t>(stretch.format.channels);
-    stereo_.clear();
-    for (size_t i = 0; i + channels <= stretch.bytes.size(); i += channels) {
-      stereo_.push_back(stretch.bytes[i]);
-      stereo_.push_back(stretch.bytes[i + channels - 1]);
-    }
-    if (stereo_.empty()) continue;
-    hold_ = {stereo_[stereo_.size() - 2], stereo_.back()};
-    Resample(stereo_);
+void SoundTrack::HoldSilenceUntil(machine::Nanos upTo) {
+  if (!resampling_) HoldUntil(SoundSampleAt(upTo));
+}
+
+void SoundTrack::Add(const AudioStretch& stretch) {
+  if (stretch.format != resampling_) Begin(stretch);
+  auto channels = static_cast<size_t>(stretch.format.channels);
+  stereo_.clear();
+  for (size_t i = 0; i + channels <= stretch.bytes.size(); i += channels) {
+    stereo_.push_back(stretch.bytes[i]);
+    stereo_.push_back(stretch.bytes[i + channels - 1]);
   }
+  if (stereo_.empty()) return;
+  hold_ = {stereo_[stereo_.size() - 2], stereo_.back()};
+  Resample(stereo_);
 }
 
 // A new format: what the resampler holds of the last one goes out, and the new
@@ -139,7 +127,6 @@ void SoundTrack::HoldUntil(int64_t sample) {
 
 void SoundTrack::Finish(machine::Nanos end) {
   limit_ = SoundSampleAt(end);
-  Commit(end);
   if (resampling_) Resample({});
   HoldUntil(limit_);
 }

@@ -14,19 +14,22 @@ struct SwrContext;
 
 namespace host {
 
-// The card's output as a video's sound track: silence from show time 0 to the
-// first sample, each sample from its moment for its period, the last level held
-// between and after, resampled to the video's rate. The card's samples are taken
-// up to a show time by which it has surely caught up.
-class SoundTrack final : public machine::AudioSink {
+// The card's output as a video's sound track: silence from the video's start to
+// the first sample, each sample from its moment for its period, the last level
+// held between and after, resampled to the video's rate.
+class SoundTrack {
  public:
-  explicit SoundTrack(VideoFile& video);
-  ~SoundTrack() override;
+  // The video starts at show time `origin`.
+  SoundTrack(VideoFile& video, machine::Nanos origin);
+  ~SoundTrack();
 
-  void Format(const machine::AudioFormat& format) override;
-  void Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) override;
-  // Gives the video what the card played up to show time `upTo`.
-  void Commit(machine::Nanos upTo);
+  // How many times the stretches repeat each of the card's sample frames, so
+  // that a block that starts between two of the card's periods is placed to
+  // within a quarter of the video's sample period.
+  static int Repeat(const machine::AudioFormat& card);
+  void Add(const AudioStretch& stretch);
+  // Nothing was played up to show time `upTo`: the lead-in's silence up to there.
+  void HoldSilenceUntil(machine::Nanos upTo);
   // Gives the rest up to `end`, the end of the video.
   void Finish(machine::Nanos end);
 
@@ -36,11 +39,11 @@ class SoundTrack final : public machine::AudioSink {
   void Put(uint8_t* const* planes, int samples);
   void HoldUntil(int64_t sample);
 
+  int64_t SoundSampleAt(machine::Nanos t) const;
+
   VideoFile& video_;
-  AudioTimeline timeline_;
-  int repeat_ = 1;  // times the timeline takes each of the card's sample frames
-  size_t channels_ = 1;
-  std::vector<uint8_t> repeated_, stereo_, out_;
+  machine::Nanos origin_;
+  std::vector<uint8_t> stereo_, out_;
   std::unique_ptr<SwrContext, void (*)(SwrContext*)> resampler_;
   std::optional<machine::AudioFormat> resampling_;  // the timeline's format that the resampler takes
   std::array<uint8_t, 2> hold_{0x80, 0x80};         // the last level of each channel

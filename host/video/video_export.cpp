@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "host/headless/headless_host.h"
 #include "host/output_file.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
@@ -26,23 +25,17 @@ VideoSettings SettingsFor(const Options& options) {
   return settings;
 }
 
-machine::Nanos QuietShowLength(const Options& options) {
-  Options quiet = options;
-  quiet.screenshots.clear();
-  quiet.recordAudio.reset();
-  quiet.timeline.reset();
-  quiet.tracePorts.reset();
-  quiet.recordVideo.reset();
-  ShowSession session(quiet, HostKind::kHeadless);
-  session.Run();
-  return session.Pc().clock.Now();
+// What the progress bar counts towards: the part of the show the video holds.
+machine::Nanos ExpectedLength(const Options& options, ShowOutput& output) {
+  machine::Nanos from = options.startAt ? output.Resolve(*options.startAt, "--start-at") : machine::Nanos{0};
+  machine::Nanos to = options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.Marks().length;
+  return to - from;
 }
 
 }  // namespace
 
-int RunShowRecording(const Options& options, ShowSession& session,
-                     const std::function<void(const ProgramEnded&)>& ended,
-                     std::optional<machine::Nanos> expectedLength) {
+int RunShowRecording(const Options& options, ShowOutput& output,
+                     const std::function<void(const ProgramEnded&)>& ended) {
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
@@ -52,25 +45,27 @@ int RunShowRecording(const Options& options, ShowSession& session,
       return kEncoderMissing;
     }
     try {
-      video = std::make_unique<VideoRecording>(session.Pc(), settings);
+      video = std::make_unique<VideoRecording>(settings);
     } catch (const VideoError& error) {
       ReportOutputFailure("--record-video", settings.file, error.what());
       return kOutputFailed;
     }
   }
   std::optional<VideoProgress> progress;
-  if (video) progress.emplace(*options.recordVideo, session.Pc(), *video, expectedLength);
-  ProgramEnded end = session.Run();
+  if (video) {
+    progress.emplace(*options.recordVideo, *video, ExpectedLength(options, output));
+    output.AddSink(*video);
+    output.AddSink(*progress);
+  }
+  ProgramEnded end = output.Run();
   if (ended) ended(end);
-  if (video && video->Finish(session.Pc().clock.Now())) progress->Done();
+  if (video && video->Whole()) progress->Done();
   return ReportEnd(end);
 }
 
 int RunHeadlessRecording(const Options& options) {
-  if (!options.recordVideo) return RunHeadless(options);
-  machine::Nanos length = QuietShowLength(options);
-  ShowSession session(options, HostKind::kHeadless);
-  return RunShowRecording(options, session, {}, length);
+  ShowOutput output(options, HostKind::kHeadless);
+  return RunShowRecording(options, output);
 }
 
 }  // namespace host

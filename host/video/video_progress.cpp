@@ -14,34 +14,29 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
-VideoProgress::VideoProgress(std::filesystem::path file, machine::Machine& pc, const VideoRecording& video,
+VideoProgress::VideoProgress(std::filesystem::path file, const VideoRecording& video,
                              std::optional<machine::Nanos> expectedLength)
     : file_(std::move(file)),
-      pc_(pc),
       video_(video),
       expected_(expectedLength),
       terminal_(::isatty(STDERR_FILENO) == 1),
       start_(WallClock::now()),
-      lastDrawn_(start_) {
-  if (!terminal_) return;
-  listener_ = pc_.AddFrameListener([this] {
-    if (WallClock::now() - lastDrawn_ < kRedrawEvery) return;
-    lastDrawn_ = WallClock::now();
-    Draw();
-  });
-}
+      lastDrawn_(start_) {}
 
-VideoProgress::~VideoProgress() {
-  if (listener_ >= 0) pc_.RemoveFrameListener(listener_);
+void VideoProgress::Frame(machine::Nanos at) {
+  done_ = at;
+  if (!terminal_ || WallClock::now() - lastDrawn_ < kRedrawEvery) return;
+  lastDrawn_ = WallClock::now();
+  Draw();
 }
 
 double VideoProgress::Speed() const {
   double wall = std::chrono::duration<double>(WallClock::now() - start_).count();
-  return wall > 0 ? machine::ToSeconds(pc_.clock.Now()) / wall : 0;
+  return wall > 0 ? ShownSeconds(done_) / wall : 0;
 }
 
 void VideoProgress::Draw() {
-  double done = machine::ToSeconds(pc_.clock.Now());
+  double done = ShownSeconds(done_);
   char bar[kBarWidth + 1] = {};
   char total[32] = {};
   if (expected_) {
@@ -57,14 +52,13 @@ void VideoProgress::Draw() {
 
 void VideoProgress::Done() {
   if (terminal_) {
-    if (expected_) expected_ = pc_.clock.Now();
+    if (expected_) expected_ = done_ - origin_;
     Draw();
     std::fputc('\n', stderr);
     return;
   }
   std::fprintf(stderr, "vorl-intro: wrote '%s': %.2f s of show, %lld frames, %.1f times real time\n",
-               file_.c_str(), machine::ToSeconds(pc_.clock.Now()),
-               static_cast<long long>(video_.FramesWritten()), Speed());
+               file_.c_str(), ShownSeconds(done_), static_cast<long long>(video_.FramesWritten()), Speed());
 }
 
 }  // namespace host

@@ -4,35 +4,35 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/output/show_sink.h"
 #include "host/video/video_recording.h"
-#include "platform/machine/machine.h"
 
 namespace host {
 
 // How far the video has come: a bar on standard error, redrawn a few times a
 // second, when it is a terminal; one line at the end otherwise.
-class VideoProgress {
+class VideoProgress final : public ShowSink {
  public:
-  VideoProgress(std::filesystem::path file, machine::Machine& pc, const VideoRecording& video,
+  VideoProgress(std::filesystem::path file, const VideoRecording& video,
                 std::optional<machine::Nanos> expectedLength);
-  ~VideoProgress();
-  VideoProgress(const VideoProgress&) = delete;
-  VideoProgress& operator=(const VideoProgress&) = delete;
 
+  void Begin(machine::Nanos at) override { origin_ = done_ = at; }
+  void Frame(machine::Nanos at) override;
+  void End(machine::Nanos at) override { done_ = at; }
   // The video is whole.
   void Done();
 
  private:
   void Draw();
   double Speed() const;
+  double ShownSeconds(machine::Nanos at) const { return machine::ToSeconds(at - origin_); }
 
   std::filesystem::path file_;
-  machine::Machine& pc_;
   const VideoRecording& video_;
   std::optional<machine::Nanos> expected_;
   bool terminal_;
   std::chrono::steady_clock::time_point start_, lastDrawn_;
-  int listener_ = -1;
+  machine::Nanos origin_{0}, done_{0};
 };
 
 }  // namespace host

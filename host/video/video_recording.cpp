@@ -4,20 +4,10 @@
 
 namespace host {
 
-VideoRecording::VideoRecording(machine::Machine& pc, const VideoSettings& settings)
-    : pc_(pc),
-      settings_(settings),
-      file_(std::make_unique<VideoFile>(settings)),
-      sound_(std::make_unique<SoundTrack>(*file_)) {
-  TakePicture();
-  if (pc_.soundCard) pc_.soundCard->AddSink(*sound_);
-  listener_ = pc_.AddFrameListener([this] { Guarded([this] { OnFrame(); }); }, true);
-}
+VideoRecording::VideoRecording(const VideoSettings& settings)
+    : settings_(settings), file_(std::make_unique<VideoFile>(settings)) {}
 
-VideoRecording::~VideoRecording() {
-  pc_.RemoveFrameListener(listener_);
-  if (pc_.soundCard) pc_.soundCard->RemoveSink(*sound_);
-}
+VideoRecording::~VideoRecording() = default;
 
 void VideoRecording::Guarded(const std::function<void()>& write) {
   if (!file_) return;
@@ -26,41 +16,47 @@ void VideoRecording::Guarded(const std::function<void()>& write) {
     framesWritten_ = file_->FramesWritten();
   } catch (const VideoError& error) {
     ReportOutputFailure("--record-video", settings_.file, error.what());
-    if (pc_.soundCard) pc_.soundCard->RemoveSink(*sound_);
+    sound_.reset();
     file_.reset();
   }
 }
 
-void VideoRecording::OnFrame() {
-  // The card has caught up to the last boundary: the program has touched it since.
-  sound_->Commit(lastFrameAt_);
-  lastFrameAt_ = pc_.clock.Now();
-  TakePicture();
+void VideoRecording::Begin(machine::Nanos at) {
+  origin_ = lastFrameAt_ = at;
+  if (file_) sound_ = std::make_unique<SoundTrack>(*file_, at);
 }
 
-void VideoRecording::TakePicture() {
-  auto changed = watch_.Changed(pc_.video);
-  if (!changed) return;
-  machine::RenderFrame(pc_.video, frame_);
-  Size native{frame_.width, frame_.height};
-  if (scaler_.Native() != native) {
-    scaler_.Resize(native, {settings_.width, settings_.height});
-    native_.resize(static_cast<size_t>(native.width) * native.height);
-    changed = RowSpan{0, native.height};
-  }
-  PackRows(frame_, *changed, native_);
-  uint32_t* picture = file_->NextPicture(pc_.clock.Now());
-  RowSpan reach = scaler_.Reach(*changed);
-  scaler_.Scale(native_, *changed, picture + static_cast<size_t>(reach.first) * file_->Pitch(),
-                file_->Pitch());
-}
-
-bool VideoRecording::Finish(machine::Nanos end) {
+void VideoRecording::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) {
   Guarded([&] {
-    sound_->Finish(end);
-    file_->Finish(end);
+    Size native{picture.width, picture.height};
+    if (scaler_.Native() != native) {
+      scaler_.Resize(native, {settings_.width, settings_.height});
+      changed = RowSpan{0, native.height};
+    }
+    uint32_t* out = file_->NextPicture(at - origin_);
+    RowSpan reach = scaler_.Reach(changed);
+    scaler_.Scale(picture.pixels, changed, out + static_cast<size_t>(reach.first) * file_->Pitch(),
+                  file_->Pitch());
   });
-  return file_ != nullptr;
+}
+
+void VideoRecording::Sound(const AudioStretch& stretch) {
+  Guarded([&] { sound_->Add(stretch); });
+}
+
+// Until the card plays, the track holds silence up to the boundary before, so
+// that the container never waits on it.
+void VideoRecording::Frame(machine::Nanos at) {
+  Guarded([&] { sound_->HoldSilenceUntil(lastFrameAt_); });
+  lastFrameAt_ = at;
+}
+
+void VideoRecording::End(machine::Nanos at) {
+  Guarded([&] {
+    sound_->Finish(at);
+    file_->Finish(at - origin_);
+    ended_ = true;
+  });
 }
 
 }  // namespace host

@@ -2,50 +2,48 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
+#include "host/output/show_sink.h"
 #include "host/video/sound_track.h"
 #include "host/video/video_file.h"
-#include "host/view/screen_watch.h"
 #include "host/view/sharp_scaler.h"
-#include "platform/machine/display.h"
-#include "platform/machine/machine.h"
 
 namespace host {
 
-// The show as a video, straight from the machine: at each display frame
-// boundary the display, if it shows anything new, sharply scaled to the
-// video's size; and the card's sound on the same clock. When the file cannot
-// be written that is told once, the partial file is removed, and the show runs
-// on without it.
-class VideoRecording {
+// The show as a video, from the output unit: each picture the display shows,
+// sharply scaled to the video's size, at its show time, and the card's sound on
+// the same clock. When the file cannot be written that is told once, the
+// partial file is removed, and the show runs on without it.
+class VideoRecording final : public ShowSink {
  public:
-  // Opens the file (throws VideoError) and takes the display as it stands.
-  VideoRecording(machine::Machine& pc, const VideoSettings& settings);
-  ~VideoRecording();
+  // Opens the file; throws VideoError.
+  explicit VideoRecording(const VideoSettings& settings);
+  ~VideoRecording() override;
   VideoRecording(const VideoRecording&) = delete;
   VideoRecording& operator=(const VideoRecording&) = delete;
 
-  // The video ends at show time `end`, when the show ended; true when it is whole.
-  bool Finish(machine::Nanos end);
+  void Begin(machine::Nanos at) override;
+  void Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) override;
+  void Sound(const AudioStretch& stretch) override;
+  int SoundRepeat(const machine::AudioFormat& format) const override { return SoundTrack::Repeat(format); }
+  void Frame(machine::Nanos at) override;
+  // The video ends with the show.
+  void End(machine::Nanos at) override;
+
+  // True when the video was written whole.
+  bool Whole() const { return file_ && ended_; }
   int64_t FramesWritten() const { return framesWritten_; }
 
  private:
-  void OnFrame();
-  void TakePicture();
   void Guarded(const std::function<void()>& write);
 
-  machine::Machine& pc_;
   VideoSettings settings_;
   std::unique_ptr<VideoFile> file_;
   std::unique_ptr<SoundTrack> sound_;
-  ScreenWatch watch_;
   SharpScaler scaler_;
-  machine::Frame frame_;
-  std::vector<uint32_t> native_;
-  machine::Nanos lastFrameAt_{0};
+  machine::Nanos origin_{0}, lastFrameAt_{0};
   int64_t framesWritten_ = 0;
-  int listener_;
+  bool ended_ = false;
 };
 
 }  // namespace host

@@ -5,9 +5,8 @@
 #include <iostream>
 #include <memory>
 
-#include "host/show_session.h"
+#include "host/output/show_output.h"
 #include "host/view/end_message.h"
-#include "host/web/page_audio.h"
 #include "host/web/page_bridge.h"
 #include "host/web/page_show.h"
 #include "platform/timeline.h"
@@ -19,15 +18,14 @@ std::optional<int> RunInPage(const Options& options) {
     std::cerr << "vorl-intro: no page to show it on, running headless\n";
     return std::nullopt;
   }
-  ShowSession session(options, HostKind::kWindow);
+  ShowOutput output(options, HostKind::kWindow);
   if (!options.timeline) timeline::SetSink(page::Record);
-  auto audio = session.Pc().soundCard && page::AudioReady() ? std::make_unique<PageAudio>() : nullptr;
-  PageShow show(session.Pc(), audio.get());
-  show.Start();
-  ProgramEnded end = session.Run();
+  PageShow show(output, output.Pc().soundCard && page::AudioReady());
+  ProgramEnded end = output.Run();
   if (!end.message.empty()) {
-    PrintEndMessage(session.Pc().video, end.message);
-    show.PresentChanges();
+    PrintEndMessage(output.Pc().video, end.message);
+    output.Refresh();
+    show.Present();
   }
   int status = ReportEnd(end);
   page::Ended(status, end.message);

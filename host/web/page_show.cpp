@@ -1,73 +1,69 @@
 #include "host/web/page_show.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "host/key_names.h"
 #include "host/web/page_bridge.h"
 
 namespace host {
-namespace {
 
-double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
-
-}  // namespace
-
-PageShow::PageShow(machine::Machine& pc, PageAudio* audio) : pc_(pc), audio_(audio) {
-  if (audio_ && pc_.soundCard) pc_.soundCard->AddSink(*audio_);
-  listener_ = pc_.AddFrameListener([this] { OnFrame(); });
+PageShow::PageShow(ShowOutput& output, bool sound)
+    : output_(output), sound_(sound), pacer_(*this, machine::Nanos{0}, kMaxLag) {
+  output_.AddSink(*this);
 }
 
-PageShow::~PageShow() {
-  pc_.RemoveFrameListener(listener_);
-  if (audio_ && pc_.soundCard) pc_.soundCard->RemoveSink(*audio_);
+machine::Nanos PageShow::Now() const { return machine::FromSeconds(page::WallMilliseconds() / 1000); }
+
+void PageShow::SleepUntil(machine::Nanos) {
+  Present();
+  page::WaitForDisplayFrame();
 }
 
-void PageShow::Start() {
-  PresentChanges();
-  wallAtShowZero_ = page::WallMilliseconds() - Milliseconds(pc_.clock.Now());
-  page::Started(wallAtShowZero_);
+// Show time from here on runs with the wall clock.
+void PageShow::Begin(machine::Nanos at) {
+  pacer_.Start(at);
+  page::Started(page::WallMilliseconds() - machine::ToSeconds(at) * 1000);
+  beginning_ = true;
 }
 
-void PageShow::OnFrame() {
-  // Pulling show time up passes further frame boundaries: those frames are late and dropped.
-  if (inFrame_) return;
-  inFrame_ = true;
-  // The card has caught up to the last boundary: the program has touched it since.
-  if (audio_) audio_->Commit(lastFrameAt_);
-  lastFrameAt_ = pc_.clock.Now();
+// The first picture after a beginning is shown at once, the others when the
+// page waits for its display.
+void PageShow::Picture(const machine::Picture& picture, RowSpan, machine::Nanos) {
+  picture_ = &picture;
+  changed_ = true;
+  if (std::exchange(beginning_, false)) Present();
+}
+
+void PageShow::Sound(const AudioStretch& stretch) {
+  // A line held at the middle level is silence, which the page plays without being sent it.
+  if (!sound_ || std::all_of(stretch.bytes.begin(), stretch.bytes.end(), [](uint8_t v) { return v == 0x80; }))
+    return;
+  page::PlaySamples(stretch.bytes, stretch.format.channels, stretch.format.frameRate,
+                    machine::ToSeconds(stretch.startsAt));
+}
+
+void PageShow::Frame(machine::Nanos at) {
   TakeKeys();
-  Pace();
-  inFrame_ = false;
+  if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
 }
 
-// The machine may run ahead of the wall clock until the next display frame, and
-// waits for it there: a program that busy-waits costs the page nothing.
-void PageShow::Pace() {
-  double due = wallAtShowZero_ + Milliseconds(pc_.clock.Now());
-  double wall = page::WallMilliseconds();
-  if (due > wall) {
-    PresentChanges();
-    page::WaitForDisplayFrame();
-  } else if (wall - due > kMaxLagMs) {
-    pc_.clock.AdvanceTo(machine::FromSeconds((wall - wallAtShowZero_) / 1000));
-  }
-}
-
-void PageShow::PresentChanges() {
-  if (!watch_.Changed(pc_.video)) return;
-  machine::RenderFrame(pc_.video, frame_);
-  size_t pixels = static_cast<size_t>(frame_.width) * static_cast<size_t>(frame_.height);
-  rgba_.resize(pixels * 4);
-  for (size_t i = 0; i < pixels; ++i) {
-    rgba_[i * 4] = frame_.rgb[i * 3];
-    rgba_[i * 4 + 1] = frame_.rgb[i * 3 + 1];
-    rgba_[i * 4 + 2] = frame_.rgb[i * 3 + 2];
+void PageShow::Present() {
+  if (!picture_ || !std::exchange(changed_, false)) return;
+  rgba_.resize(picture_->pixels.size() * 4);
+  for (size_t i = 0; i < picture_->pixels.size(); ++i) {
+    uint32_t pixel = picture_->pixels[i];
+    rgba_[i * 4] = static_cast<uint8_t>(pixel >> 16);
+    rgba_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
+    rgba_[i * 4 + 2] = static_cast<uint8_t>(pixel);
     rgba_[i * 4 + 3] = 0xFF;
   }
-  page::Present(rgba_, frame_.width, frame_.height);
+  page::Present(rgba_, picture_->width, picture_->height);
 }
 
 void PageShow::TakeKeys() {
   while (auto name = page::TakeKey())
-    if (auto stroke = KeyStrokeForName(*name)) pc_.keys.Push(*stroke);
+    if (auto stroke = KeyStrokeForName(*name)) output_.PushKey(*stroke);
 }
 
 }  // namespace host

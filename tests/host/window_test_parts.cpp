@@ -9,8 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "host/output/pacer.h"
 #include "host/sdl/audio_output.h"
-#include "host/sdl/pacer.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/view/screen_watch.h"
 #include "platform/machine/machine.h"
@@ -133,17 +133,15 @@ TEST(Pacer, SleepsWhenAheadAndPullsShowTimeUpWhenBehind) {
       {13500us, 14ms, std::nullopt, 14ms},
   };
   for (const auto& c : cases) {
-    machine::Clock clock;
     FakeWall wall;
-    host::Pacer pacer(clock, wall);
+    host::Pacer pacer(wall, 1ms, 1ms);
     Nanos start = wall.now;
-    pacer.Start();
-    clock.AdvanceTo(c.showAtBoundary);
+    pacer.Start(Nanos{0});
     wall.now = start + c.wallAfterStart;
-    pacer.AtFrame();
+    auto pulledUpTo = pacer.AtFrame(c.showAtBoundary);
     EXPECT_EQ(wall.sleptUntil, c.sleepsTo ? std::optional(start + *c.sleepsTo) : std::nullopt)
         << "boundary at " << c.showAtBoundary.count() << " ns, wall at " << c.wallAfterStart.count();
-    EXPECT_EQ(clock.Now(), c.showAfter);
+    EXPECT_EQ(pulledUpTo.value_or(c.showAtBoundary), c.showAfter);
   }
 }
 
@@ -193,18 +191,42 @@ bool CardPlays(int64_t index) {
   return t >= 0.05 && !(t >= 0.47 && t < 0.52) && t < 0.55;
 }
 
+// The card's output as the output unit hands it to the window: on show time from
+// 0, each sample frame repeated as the device asks.
+class HandedSound {
+ public:
+  explicit HandedSound(host::AudioOutput& audio) : audio_(audio), timeline_(Nanos{0}) {
+    repeat_ = audio.Repeat({kCardRate, 1});
+    timeline_.Format({kCardRate * repeat_, 1});
+  }
+  void Samples(const std::vector<uint8_t>& run, Nanos at) {
+    std::vector<uint8_t> repeated;
+    for (uint8_t byte : run) repeated.insert(repeated.end(), static_cast<size_t>(repeat_), byte);
+    timeline_.Samples(repeated, at);
+  }
+  void Commit(Nanos upTo) {
+    for (const auto& stretch : timeline_.Take(upTo)) audio_.Send(stretch);
+    audio_.HoldLatency();
+  }
+
+ private:
+  host::AudioOutput& audio_;
+  host::AudioTimeline timeline_;
+  int repeat_;
+};
+
 TEST_F(DiskAudio, PlaysTheCardsTimelineSmoothlyAtASmallLatencyAndHoldsTheLevel) {
   host::SteadyWallClock wall;
   Nanos opened = wall.Now();
-  auto audio = host::AudioOutput::OpenDefaultDevice();
-  ASSERT_TRUE(audio);
-  audio->Format({kCardRate, 1});
+  auto device = host::AudioOutput::OpenDefaultDevice();
+  ASSERT_TRUE(device);
+  HandedSound audio(*device);
   Nanos start = wall.Now();
   const Nanos frame = machine::FromSeconds(1 / 70.0);
   Nanos lastBoundary{0};
   int64_t played = 0;
   for (Nanos boundary = frame; boundary < 750ms; boundary += frame) {
-    audio->Commit(lastBoundary);
+    audio.Commit(lastBoundary);
     wall.SleepUntil(start + boundary);
     lastBoundary = boundary;
     // The card catches up to the boundary, a run of samples for each stretch it plays.
@@ -215,18 +237,18 @@ TEST_F(DiskAudio, PlaysTheCardsTimelineSmoothlyAtASmallLatencyAndHoldsTheLevel) 
         if (run.empty()) runStart = played;
         run.push_back(CardByte(played));
       } else if (!run.empty()) {
-        audio->Samples(run, machine::FromSeconds(static_cast<double>(runStart) / kCardRate));
+        audio.Samples(run, machine::FromSeconds(static_cast<double>(runStart) / kCardRate));
         run.clear();
       }
     }
-    if (!run.empty()) audio->Samples(run, machine::FromSeconds(static_cast<double>(runStart) / kCardRate));
+    if (!run.empty()) audio.Samples(run, machine::FromSeconds(static_cast<double>(runStart) / kCardRate));
   }
   // Let the device play out what it holds, however busy the machine is.
   for (Nanos boundary = 750ms; boundary < 1000ms; boundary += frame) {
-    audio->Commit(boundary);
+    audio.Commit(boundary);
     wall.SleepUntil(start + boundary);
   }
-  audio.reset();
+  device.reset();
 
   auto left = Played();
   auto at = [&](double showSeconds) {

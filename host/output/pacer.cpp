@@ -1,4 +1,4 @@
-#include "host/sdl/pacer.h"
+#include "host/output/pacer.h"
 
 #include <thread>
 
@@ -13,14 +13,15 @@ void SteadyWallClock::SleepUntil(machine::Nanos when) {
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(when)));
 }
 
-void Pacer::AtFrame() {
-  machine::Nanos due = wallAtShowZero_ + clock_.Now();
+std::optional<machine::Nanos> Pacer::AtFrame(machine::Nanos now) {
+  machine::Nanos due = wallAtShowZero_ + now;
   machine::Nanos wall = wall_.Now();
-  if (due - wall > kTolerance) {
+  if (due - wall > ahead_) {
     wall_.SleepUntil(due);
-  } else if (wall - due > kTolerance) {
-    clock_.AdvanceTo(wall - wallAtShowZero_);
+  } else if (wall - due > behind_) {
+    return wall - wallAtShowZero_;
   }
+  return std::nullopt;
 }
 
 }  // namespace host

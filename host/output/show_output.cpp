@@ -1,0 +1,241 @@
+#include "host/output/show_output.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "platform/program_end.h"
+
+namespace host {
+namespace {
+
+// Thrown out of the run under way, through the program, for a run to `at`.
+struct Replay {
+  machine::Nanos at;
+};
+
+class Reentry {
+ public:
+  explicit Reentry(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Reentry() { flag_ = false; }
+  Reentry(const Reentry&) = delete;
+  Reentry& operator=(const Reentry&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+std::string Seconds(machine::Nanos t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
+  return text;
+}
+
+}  // namespace
+
+// An input of the viewer's, at the frame boundary it was given at.
+struct ShowOutput::Input {
+  machine::Nanos boundary;
+  std::variant<machine::KeyStroke, machine::Nanos> what;  // a key, or show time pulled up to
+};
+
+// A sink's sound: the card's output laid on show time from the moment the sink
+// began, each sample frame repeated as the sink asks.
+class ShowOutput::SinkSound {
+ public:
+  SinkSound(ShowSink& sink, machine::Nanos begins) : sink_(sink), timeline_(begins) {}
+
+  void Format(const machine::AudioFormat& format) {
+    repeat_ = std::max(1, sink_.SoundRepeat(format));
+    channels_ = static_cast<size_t>(format.channels);
+    timeline_.Format({format.frameRate * repeat_, format.channels});
+  }
+  void Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
+    if (repeat_ == 1) return timeline_.Samples(samples, firstSampleAt);
+    repeated_.clear();
+    for (size_t frame = 0; frame + channels_ <= samples.size(); frame += channels_)
+      for (int i = 0; i < repeat_; ++i)
+        repeated_.insert(repeated_.end(), samples.begin() + static_cast<ptrdiff_t>(frame),
+                         samples.begin() + static_cast<ptrdiff_t>(frame + channels_));
+    timeline_.Samples(repeated_, firstSampleAt);
+  }
+  void HandUpTo(machine::Nanos upTo) {
+    for (const AudioStretch& stretch : timeline_.Take(upTo)) sink_.Sound(stretch);
+  }
+
+ private:
+  ShowSink& sink_;
+  AudioTimeline timeline_;
+  int repeat_ = 1;
+  size_t channels_ = 1;
+  std::vector<uint8_t> repeated_;
+};
+
+// The unit's one listener on the card, for every sink.
+class ShowOutput::CardTap final : public machine::AudioSink {
+ public:
+  explicit CardTap(ShowOutput& output) : output_(output) {}
+  void Format(const machine::AudioFormat& format) override {
+    output_.format_ = format;
+    for (auto& sound : output_.sound_) sound->Format(format);
+  }
+  void Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) override {
+    for (auto& sound : output_.sound_) sound->Samples(samples, firstSampleAt);
+  }
+
+ private:
+  ShowOutput& output_;
+};
+
+ShowOutput::ShowOutput(const Options& options, HostKind host)
+    : options_(options), quiet_(options), session_(options, host), tap_(std::make_unique<CardTap>(*this)) {
+  quiet_.clock = session_.Config().timeOfDayAtStart;
+}
+
+ShowOutput::~ShowOutput() {
+  if (listener_ >= 0) Pc().RemoveFrameListener(listener_);
+  if (Pc().soundCard) Pc().soundCard->RemoveSink(*tap_);
+}
+
+void ShowOutput::AddSink(ShowSink& sink) { sinks_.push_back(&sink); }
+
+const ShowMarks& ShowOutput::Marks() {
+  if (!marks_) marks_ = QuietRunMarks(quiet_);
+  return *marks_;
+}
+
+machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view flag) {
+  const ShowMarks& marks = Marks();
+  if (moment.at) {
+    if (*moment.at >= marks.length)
+      throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
+                                  " s is past the end of the show, at " + Seconds(marks.length) + " s");
+    return *moment.at;
+  }
+  auto name = SceneNamed(moment.scene);
+  auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
+                            [&](const SceneMark& s) { return name && s.name == *name; });
+  if (scene == marks.scenes.end())
+    throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
+  return scene->at;
+}
+
+ProgramEnded ShowOutput::Run() {
+  // A quiet run boots a machine of its own: the marks a host asks for later come from this one.
+  if (!sinks_.empty()) Marks();
+  machine::Nanos from = options_.startAt ? Resolve(*options_.startAt, "--start-at") : machine::Nanos{0};
+  std::optional<machine::Nanos> stop;
+  if (options_.stopAt) stop = Resolve(*options_.stopAt, "--stop-at");
+  if (stop && *stop <= from) throw std::invalid_argument("--stop-at must come after --start-at");
+  for (;;) {
+    try {
+      return RunFrom(from, stop);
+    } catch (const Replay& replay) {
+      from = replay.at;
+    }
+  }
+}
+
+ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nanos> stop) {
+  if (listener_ >= 0) Pc().RemoveFrameListener(listener_);
+  if (Pc().soundCard) Pc().soundCard->RemoveSink(*tap_);
+  session_.Boot(from);
+  Attach(from);
+  if (stop) Pc().clock.Schedule(*stop, [] { EndProgram(EndReason::Stopped); });
+  ProgramEnded end = session_.Run();
+  machine::Nanos now = Pc().clock.Now();
+  if (live_) {
+    HandSound(now);
+    for (ShowSink* sink : sinks_) sink->End(now);
+  }
+  return end;
+}
+
+void ShowOutput::Attach(machine::Nanos from) {
+  live_ = false;
+  liveFrom_ = from;
+  nextInput_ = 0;
+  sound_.clear();
+  format_.reset();
+  listener_ = -1;
+  if (sinks_.empty()) return;
+  if (Pc().soundCard) Pc().soundCard->AddSink(*tap_);
+  listener_ = Pc().AddFrameListener([this] { OnFrame(); });
+  if (from == machine::Nanos{0}) GoLive(from);
+}
+
+void ShowOutput::OnFrame() {
+  // A sink that moves show time on passes further frame boundaries: those
+  // frames are late, and are dropped.
+  if (inFrame_) return;
+  Reentry reentry(inFrame_);
+  machine::Nanos now = Pc().clock.Now();
+  frameAt_ = now;
+  ApplyInputs(now);
+  if (!live_) {
+    if (now < liveFrom_) return;
+    GoLive(now);
+  }
+  // The card has caught up to the last boundary: the program has touched it since.
+  HandSound(lastFrameAt_);
+  lastFrameAt_ = now;
+  HandPicture(now);
+  for (ShowSink* sink : sinks_) sink->Frame(now);
+}
+
+void ShowOutput::ApplyInputs(machine::Nanos boundary) {
+  for (; nextInput_ < inputs_.size() && inputs_[nextInput_].boundary <= boundary; ++nextInput_) {
+    const auto& what = inputs_[nextInput_].what;
+    if (auto* stroke = std::get_if<machine::KeyStroke>(&what))
+      Pc().keys.Push(*stroke);
+    else
+      Pc().clock.AdvanceTo(std::get<machine::Nanos>(what));
+  }
+}
+
+void ShowOutput::GoLive(machine::Nanos at) {
+  live_ = true;
+  lastFrameAt_ = at;
+  watch_.Forget();
+  sound_.clear();
+  for (ShowSink* sink : sinks_) {
+    auto& sound = sound_.emplace_back(std::make_unique<SinkSound>(*sink, at));
+    if (format_) sound->Format(*format_);
+  }
+  for (ShowSink* sink : sinks_) sink->Begin(at);
+  HandPicture(at);
+}
+
+void ShowOutput::HandSound(machine::Nanos upTo) {
+  for (auto& sound : sound_) sound->HandUpTo(upTo);
+}
+
+void ShowOutput::HandPicture(machine::Nanos at) {
+  auto changed = watch_.Changed(Pc().video);
+  if (!changed) return;
+  machine::RenderRows(Pc().video, picture_, changed->first, changed->end);
+  for (ShowSink* sink : sinks_) sink->Picture(picture_, *changed, at);
+}
+
+void ShowOutput::Refresh() { HandPicture(Pc().clock.Now()); }
+
+void ShowOutput::PushKey(machine::KeyStroke stroke) {
+  inputs_.push_back({frameAt_, stroke});
+  nextInput_ = inputs_.size();
+  Pc().keys.Push(stroke);
+}
+
+void ShowOutput::PullUpTo(machine::Nanos when) {
+  inputs_.push_back({frameAt_, when});
+  nextInput_ = inputs_.size();
+  Pc().clock.AdvanceTo(when);
+}
+
+void ShowOutput::SeekTo(machine::Nanos at) {
+  at = std::clamp(at, machine::Nanos{0}, std::max(machine::Nanos{0}, Marks().length - machine::Nanos{1}));
+  std::erase_if(inputs_, [at](const Input& input) { return input.boundary >= at; });
+  throw Replay{at};
+}
+
+}  // namespace host

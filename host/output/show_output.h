@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host/output/show_sink.h"
+#include "host/show_marks.h"
+#include "host/show_session.h"
+#include "host/view/screen_watch.h"
+
+namespace host {
+
+// The output unit between the machine and every host: it runs the show and
+// hands each shown output (a ShowSink) the picture and the sound at the
+// display's frame boundaries, from any moment a host asks for. The machine is
+// deterministic, so a moment is reached exactly by running the show again from
+// its start with the viewer's inputs at their show times, as fast as the machine
+// goes, and the outputs take the show from there.
+class ShowOutput {
+ public:
+  ShowOutput(const Options& options, HostKind host);
+  ~ShowOutput();
+  ShowOutput(const ShowOutput&) = delete;
+  ShowOutput& operator=(const ShowOutput&) = delete;
+
+  // Before Run; a sink stays through every replay.
+  void AddSink(ShowSink& sink);
+  // The machine of the run under way.
+  machine::Machine& Pc() { return session_.Pc(); }
+  // The show from --start-at (or 0) to its end or --stop-at: a seek on the way
+  // runs it again. Throws std::invalid_argument for a moment outside the show.
+  ProgramEnded Run();
+
+  // For a sink's Frame: the viewer's inputs, given to the machine now and at the
+  // same frame boundary in every replay that reaches it.
+  void PushKey(machine::KeyStroke stroke);
+  void PullUpTo(machine::Nanos when);
+  // Leaves the run under way for one that goes on from show time `at` (kept
+  // inside the show); the inputs given from `at` on are forgotten.
+  [[noreturn]] void SeekTo(machine::Nanos at);
+  // Hands the sinks the display as it stands, as after the end.
+  void Refresh();
+
+  // The show's scenes, captions and length, as a quiet run of it tells them.
+  const ShowMarks& Marks();
+  // The show time that `moment` names; throws std::invalid_argument where it
+  // is outside the show or names no scene of it.
+  machine::Nanos Resolve(const ShowMoment& moment, std::string_view flag);
+
+ private:
+  struct Input;
+  class SinkSound;
+  class CardTap;
+
+  ProgramEnded RunFrom(machine::Nanos from, std::optional<machine::Nanos> stop);
+  void Attach(machine::Nanos from);
+  void OnFrame();
+  void ApplyInputs(machine::Nanos boundary);
+  void GoLive(machine::Nanos at);
+  void HandSound(machine::Nanos upTo);
+  void HandPicture(machine::Nanos at);
+
+  const Options& options_;
+  Options quiet_;  // the same show, for its marks
+  ShowSession session_;
+  std::optional<ShowMarks> marks_;
+  std::vector<ShowSink*> sinks_;
+  std::vector<std::unique_ptr<SinkSound>> sound_;
+  std::unique_ptr<CardTap> tap_;
+  std::optional<machine::AudioFormat> format_;
+  std::vector<Input> inputs_;
+  size_t nextInput_ = 0;
+  ScreenWatch watch_;
+  machine::Picture picture_;
+  machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0};
+  bool live_ = false;
+  bool inFrame_ = false;
+  int listener_ = -1;
+};
+
+}  // namespace host
