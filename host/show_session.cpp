@@ -91,10 +91,11 @@ ShowSession::ShowSession(const Options& options, HostKind host)
   }
   if (options.timeline) {
     timelineFile_ = std::make_unique<OutputFile>("--timeline", *options.timeline);
-    timeline::SetSink([file = timelineFile_.get()](const std::string& line) {
-      file->Write(line + "\n");
-      file->Flush();
-    });
+    timelineWriter_ =
+        std::make_unique<timeline::Listening>([file = timelineFile_.get()](const timeline::Entry& entry) {
+          file->Write(timeline::JsonLine(entry) + "\n");
+          file->Flush();
+        });
   }
   if (options.tracePorts) {
     traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options.tracePorts);
@@ -117,7 +118,7 @@ ShowSession::~ShowSession() { FinishOutputs(); }
 // recording's header holding the bytes played so far.
 void ShowSession::FinishOutputs() {
   if (timelineFile_) {
-    timeline::SetSink(nullptr);
+    timelineWriter_.reset();
     timelineFile_.reset();
   }
   if (traceFile_) {

@@ -5,6 +5,7 @@
 #include "host/audio_recording.h"
 #include "host/command_line.h"
 #include "host/output_file.h"
+#include "host/show_marks.h"
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 
@@ -22,6 +23,8 @@ class ShowSession {
   ~ShowSession();
 
   machine::Machine& Pc() { return *pc_; }
+  // What the show has marked so far.
+  ShowMarks Marks() const { return marks_.MarksAt(pc_->clock.Now()); }
   // Runs the program to its end and reports how it ended.
   ProgramEnded Run();
 
@@ -36,8 +39,10 @@ class ShowSession {
   HostKind host_;
   std::unique_ptr<machine::Machine> pc_;
   std::unique_ptr<OutputFile> timelineFile_;
+  std::unique_ptr<timeline::Listening> timelineWriter_;
   std::unique_ptr<OutputFile> traceFile_;
   std::unique_ptr<AudioRecording> audioRecording_;
+  ShowMarksCollector marks_;
   size_t keysPressed_ = 0;
   bool stopping_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
+#include "host/show_marks.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 
@@ -24,18 +25,6 @@ VideoSettings SettingsFor(const Options& options) {
   settings.height = options.videoHeight;
   settings.fps = options.videoFps;
   return settings;
-}
-
-machine::Nanos QuietShowLength(const Options& options) {
-  Options quiet = options;
-  quiet.screenshots.clear();
-  quiet.recordAudio.reset();
-  quiet.timeline.reset();
-  quiet.tracePorts.reset();
-  quiet.recordVideo.reset();
-  ShowSession session(quiet, HostKind::kHeadless);
-  session.Run();
-  return session.Pc().clock.Now();
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ int RunShowRecording(const Options& options, ShowSession& session,
 
 int RunHeadlessRecording(const Options& options) {
   if (!options.recordVideo) return RunHeadless(options);
-  machine::Nanos length = QuietShowLength(options);
+  machine::Nanos length = QuietShowMarks(options).length;
   ShowSession session(options, HostKind::kHeadless);
   return RunShowRecording(options, session, {}, length);
 }

@@ -20,7 +20,7 @@ std::optional<int> RunInPage(const Options& options) {
     return std::nullopt;
   }
   ShowSession session(options, HostKind::kWindow);
-  if (!options.timeline) timeline::SetSink(page::Record);
+  timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   auto audio = session.Pc().soundCard && page::AudioReady() ? std::make_unique<PageAudio>() : nullptr;
   PageShow show(session.Pc(), audio.get());
   show.Start();
