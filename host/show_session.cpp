@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "host/audio_recording.h"
+#include "host/captions_file.h"
 #include "host/data_folder.h"
 #include "host/output_file.h"
 #include "host/png_writer.h"
@@ -73,7 +74,8 @@ platform::DosSettings DosSettingsFor(const Options& options, const machine::Mach
 ShowSession::ShowSession(const Options& options, HostKind host)
     : options_(options),
       host_(host),
-      pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, host))) {
+      pc_(std::make_unique<machine::Machine>(MachineConfigFor(options, host))),
+      captionsFile_(options.captions) {
   platform::Boot(*pc_, DosSettingsFor(options, *pc_));
   platform::SetMissingFileListener([&options](std::string_view name) {
     std::string folder = platform::Dos().currentDirectory.string();
@@ -115,8 +117,13 @@ ShowSession::ShowSession(const Options& options, HostKind host)
 ShowSession::~ShowSession() { FinishOutputs(); }
 
 // Every output as far as the show got: the timeline with its end record, the
-// recording's header holding the bytes played so far.
+// recording's header holding the bytes played so far, the lines typed so far.
 void ShowSession::FinishOutputs() {
+  if (captionsFile_) {
+    if (!WriteCaptions(*captionsFile_, Marks().captions))
+      ReportOutputFailure("--captions", *captionsFile_, std::strerror(errno));
+    captionsFile_.reset();
+  }
   if (timelineFile_) {
     timelineWriter_.reset();
     timelineFile_.reset();

@@ -43,6 +43,7 @@ class ShowSession {
   std::unique_ptr<OutputFile> traceFile_;
   std::unique_ptr<AudioRecording> audioRecording_;
   ShowMarksCollector marks_;
+  std::optional<std::filesystem::path> captionsFile_;  // until it is written
   size_t keysPressed_ = 0;
   bool stopping_ = false;
 };
