@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/captions_file.h"
 #include "host/help_text.h"
 #include "host/key_names.h"
 
@@ -182,6 +183,12 @@ Options Interpret(const Words& words, Options options) {
   if (options.recordAudio) RequireOutput(*options.recordAudio, "--record-audio", ".wav");
   if (options.timeline) RequireWritable(*options.timeline, "--timeline");
   if (options.tracePorts) RequireWritable(*options.tracePorts, "--trace-ports");
+  if (options.captions) {
+    if (!CaptionsFormFor(*options.captions))
+      throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
+                        "'"};
+    RequireWritable(*options.captions, "--captions");
+  }
   InterpretVideo(words, options);
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
@@ -245,6 +252,9 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("FILE.wav");
   app.add_option("--timeline", options.timeline, "write the show's events as JSON Lines")->type_name("FILE");
   app.add_option("--trace-ports", options.tracePorts, "write every port access")->type_name("FILE");
+  app.add_option("--captions", options.captions,
+                 "write the typed lines as captions, WebVTT or SRT, when the run ends (any host)")
+      ->type_name("FILE.vtt|FILE.srt");
   app.add_option("--record-video", options.recordVideo,
                  "write the show as a video with its sound: .mkv lossless and frame-exact, .mp4 to share")
       ->type_name("FILE.mkv|FILE.mp4");

@@ -53,7 +53,8 @@ struct Options {
   std::optional<std::filesystem::path> recordAudio;
   std::optional<std::filesystem::path> timeline;
   std::optional<std::filesystem::path> tracePorts;
-  std::filesystem::path captureDir;  // empty: the current directory
+  std::optional<std::filesystem::path> captions;  // .vtt or .srt
+  std::filesystem::path captureDir;               // empty: the current directory
   std::optional<std::filesystem::path> recordVideo;
   int videoWidth = 1440, videoHeight = 1080;
   std::optional<int> videoFps = 60;  // absent: each picture at its own show time

@@ -42,6 +42,7 @@ Examples:
   $ vorl-intro --headless --speed max --record-audio sound.wav
   $ vorl-intro --headless --record-video show.mkv
   $ vorl-intro --headless --record-video show.mp4 --video-size 960x720
+  $ vorl-intro --captions show.vtt
   $ vorl-intro --dir .
 )";
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/machine/clock.h"
+#include "platform/timeline.h"
 
 namespace host {
+
+struct Options;
 
 // A scene of the show, from the moment it begins: "logo", "titles", "sound",
 // "picture", "melt", "credits", "final key".
@@ -30,5 +34,47 @@ struct ShowMarks {
   std::vector<CaptionCue> captions;
   machine::Nanos length{0};
 };
+
+// Gathers the marks from the timeline while it lives. A scene counts only once
+// something of its own has happened (the sound's first block, the picture's
+// hold), so a scene whose file is missing is absent; it begins at the clear that
+// made room for it. A cue's text is what can be seen of the line: blanks at its
+// ends show nothing, so they neither start a cue nor stand in one.
+class ShowMarksCollector {
+ public:
+  ShowMarksCollector();
+  // The marks of the show as far as `now`: the lines still on the screen and
+  // the show itself end there.
+  ShowMarks MarksAt(machine::Nanos now) const;
+
+ private:
+  enum class Phase { kLogo, kTitles, kSound, kMelt, kCredits };
+  struct Line {
+    double row;
+    size_t cue;  // the line's latest cue in marks_.captions
+  };
+  struct Typing {
+    std::string text;
+    double row;
+    size_t waits = 0;
+  };
+
+  void Hear(const timeline::Entry& entry);
+  void HearWait(const timeline::Entry& entry);
+  void Begin(const char* scene, Phase next, machine::Nanos at);
+  void TypeLetter(size_t letters, machine::Nanos at);
+  void ClearLines(machine::Nanos at);
+
+  ShowMarks marks_;
+  Phase phase_ = Phase::kLogo;
+  std::optional<machine::Nanos> lastClear_;
+  std::optional<machine::Nanos> finalKey_;
+  std::optional<Typing> typing_;
+  std::vector<Line> lines_;
+  timeline::Listening listening_;
+};
+
+// Runs the show once headless with none of its outputs, and gives its marks.
+ShowMarks QuietShowMarks(const Options& options);
 
 }  // namespace host

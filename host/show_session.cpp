@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/audio_recording.h"
+#include "host/captions_file.h"
 #include "host/data_folder.h"
 #include "host/output_file.h"
 #include "host/png_writer.h"
@@ -72,7 +73,10 @@ platform::DosSettings DosSettingsFor(const Options& options, const machine::Mach
 }  // namespace
 
 ShowSession::ShowSession(const Options& options, HostKind host)
-    : options_(options), host_(host), config_(MachineConfigFor(options, host)) {
+    : options_(options),
+      host_(host),
+      config_(MachineConfigFor(options, host)),
+      captionsFile_(options.captions) {
   ForgetOutputFailures();
   OpenOutputs();
   Boot(machine::Nanos{0});
@@ -82,11 +86,12 @@ void ShowSession::OpenOutputs() {
   if (options_.recordAudio) audioRecording_ = std::make_unique<AudioRecording>(*options_.recordAudio);
   if (options_.timeline) {
     timelineFile_ = std::make_unique<OutputFile>("--timeline", *options_.timeline);
-    timeline::SetSink([this, file = timelineFile_.get()](const std::string& line) {
-      if (timeline::ShowTime() < quietUntil_) return;
-      file->Write(line + "\n");
-      file->Flush();
-    });
+    timelineWriter_ = std::make_unique<timeline::Listening>(
+        [this, file = timelineFile_.get()](const timeline::Entry& entry) {
+          if (timeline::ShowTime() < quietUntil_) return;
+          file->Write(timeline::JsonLine(entry) + "\n");
+          file->Flush();
+        });
   }
   if (options_.tracePorts) traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options_.tracePorts);
 }
@@ -129,10 +134,15 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
 ShowSession::~ShowSession() { FinishOutputs(); }
 
 // Every output as far as the show got: the timeline with its end record, the
-// recording's header holding the bytes played so far.
+// recording's header holding the bytes played so far, the lines typed so far.
 void ShowSession::FinishOutputs() {
+  if (captionsFile_) {
+    if (!WriteCaptions(*captionsFile_, Marks().captions))
+      ReportOutputFailure("--captions", *captionsFile_, std::strerror(errno));
+    captionsFile_.reset();
+  }
   if (timelineFile_) {
-    timeline::SetSink(nullptr);
+    timelineWriter_.reset();
     timelineFile_.reset();
   }
   if (traceFile_) {

@@ -5,6 +5,7 @@
 #include "host/audio_recording.h"
 #include "host/command_line.h"
 #include "host/output_file.h"
+#include "host/show_marks.h"
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
 
@@ -28,6 +29,8 @@ class ShowSession {
   // screenshots and the outputs attached; the outputs take nothing of what the
   // show does before show time `quietUntil`.
   void Boot(machine::Nanos quietUntil);
+  // What the show has marked so far.
+  ShowMarks Marks() const { return marks_.MarksAt(pc_->clock.Now()); }
   // Runs the program to its end and reports how it ended.
   ProgramEnded Run();
 
@@ -46,8 +49,11 @@ class ShowSession {
   machine::Nanos quietUntil_{0};
   bool missingFileTold_ = false;
   std::unique_ptr<OutputFile> timelineFile_;
+  std::unique_ptr<timeline::Listening> timelineWriter_;
   std::unique_ptr<OutputFile> traceFile_;
   std::unique_ptr<AudioRecording> audioRecording_;
+  ShowMarksCollector marks_;
+  std::optional<std::filesystem::path> captionsFile_;  // until it is written
   size_t keysPressed_ = 0;
   bool stopping_ = false;
 };

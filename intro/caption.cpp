@@ -6,7 +6,7 @@
 
 void TypeCaption(const std::string& text, const float& column, const float& row, const double& stepWait,
                  const int16_t& headColour, const int16_t& trailColour, const int16_t& bodyColour) {
-  timeline::Record("caption", {{"text", text}});
+  timeline::Record("caption", {{"text", text}, {"row", static_cast<double>(row), true}});
   auto writePrefix = [&](int16_t colour, int16_t length) {
     SetColour(colour);
     MoveCursor(row, column);

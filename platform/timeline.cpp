@@ -1,13 +1,17 @@
 #include "platform/timeline.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/system.h"
 
 namespace timeline {
 namespace {
 
-Sink gSink;
+std::vector<Listening*> gListeners;
+size_t gHeardFrom = 0;  // listeners before this one are hushed
 
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
@@ -35,17 +39,19 @@ void AppendNumber(std::string& out, double value) {
 
 }  // namespace
 
-void SetSink(Sink sink) { gSink = std::move(sink); }
-bool Enabled() { return static_cast<bool>(gSink); }
-machine::Nanos ShowTime() { return platform::Pc().clock.Now(); }
+const Field* Entry::Find(std::string_view key) const {
+  auto found =
+      std::find_if(fields.begin(), fields.end(), [key](const Field& field) { return field.key == key; });
+  return found == fields.end() ? nullptr : &*found;
+}
 
-void Record(std::string_view event, machine::Nanos at, std::initializer_list<Field> fields) {
-  if (!gSink) return;
+std::string JsonLine(const Entry& entry) {
   std::string line = "{\"t\":";
-  AppendNumber(line, machine::ToSeconds(at));
+  AppendNumber(line, machine::ToSeconds(entry.at));
   line += ",\"event\":";
-  AppendJsonString(line, event);
-  for (const Field& field : fields) {
+  AppendJsonString(line, entry.event);
+  for (const Field& field : entry.fields) {
+    if (field.detail) continue;
     line += ',';
     AppendJsonString(line, field.key);
     line += ':';
@@ -62,7 +68,21 @@ void Record(std::string_view event, machine::Nanos at, std::initializer_list<Fie
         field.value);
   }
   line += '}';
-  gSink(line);
+  return line;
+}
+
+Listening::Listening(Listener listener) : listener_(std::move(listener)) { gListeners.push_back(this); }
+Listening::~Listening() { std::erase(gListeners, this); }
+
+Hush::Hush() : heardFrom_(std::exchange(gHeardFrom, gListeners.size())) {}
+Hush::~Hush() { gHeardFrom = heardFrom_; }
+
+machine::Nanos ShowTime() { return platform::Pc().clock.Now(); }
+
+void Record(std::string_view event, machine::Nanos at, std::initializer_list<Field> fields) {
+  if (gListeners.size() <= gHeardFrom) return;
+  Entry entry{event, at, {fields.begin(), fields.size()}};
+  for (size_t i = gHeardFrom; i < gListeners.size(); ++i) gListeners[i]->listener_(entry);
 }
 
 void Record(std::string_view event, std::initializer_list<Field> fields) {

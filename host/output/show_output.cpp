@@ -26,6 +26,13 @@ class Reentry {
   bool& flag_;
 };
 
+// A scene as the command line names it: "final-key" for "final key".
+std::string SceneNamed(std::string_view name) {
+  std::string scene(name);
+  std::replace(scene.begin(), scene.end(), '-', ' ');
+  return scene;
+}
+
 std::string Seconds(machine::Nanos t) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
@@ -60,6 +67,7 @@ class ShowOutput::SinkSound {
                          samples.begin() + static_cast<ptrdiff_t>(frame + channels_));
     timeline_.Samples(repeated_, firstSampleAt);
   }
+  bool Of(const ShowSink& sink) const { return &sink_ == &sink; }
   void HandUpTo(machine::Nanos upTo) {
     for (const AudioStretch& stretch : timeline_.Take(upTo)) sink_.Sound(stretch);
   }
@@ -100,8 +108,13 @@ ShowOutput::~ShowOutput() {
 
 void ShowOutput::AddSink(ShowSink& sink) { sinks_.push_back(&sink); }
 
+void ShowOutput::RemoveSink(ShowSink& sink) {
+  std::erase(sinks_, &sink);
+  std::erase_if(sound_, [&](const auto& sound) { return sound->Of(sink); });
+}
+
 const ShowMarks& ShowOutput::Marks() {
-  if (!marks_) marks_ = QuietRunMarks(quiet_);
+  if (!marks_) marks_ = QuietShowMarks(quiet_);
   return *marks_;
 }
 
@@ -113,9 +126,9 @@ machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view fl
                                   " s is past the end of the show, at " + Seconds(marks.length) + " s");
     return *moment.at;
   }
-  auto name = SceneNamed(moment.scene);
+  std::string name = SceneNamed(moment.scene);
   auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
-                            [&](const SceneMark& s) { return name && s.name == *name; });
+                            [&](const SceneMark& s) { return s.name == name; });
   if (scene == marks.scenes.end())
     throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
   return scene->at;

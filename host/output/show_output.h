@@ -25,8 +25,9 @@ class ShowOutput {
   ShowOutput(const ShowOutput&) = delete;
   ShowOutput& operator=(const ShowOutput&) = delete;
 
-  // Before Run; a sink stays through every replay.
+  // Before Run; a sink stays through every replay, until it is removed.
   void AddSink(ShowSink& sink);
+  void RemoveSink(ShowSink& sink);
   // The machine of the run under way.
   machine::Machine& Pc() { return session_.Pc(); }
   // The show from --start-at (or 0) to its end or --stop-at: a seek on the way

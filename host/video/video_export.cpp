@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host/output_file.h"
+#include "host/show_marks.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 
@@ -59,7 +60,11 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   }
   ProgramEnded end = output.Run();
   if (ended) ended(end);
-  if (video && video->Whole()) progress->Done();
+  if (video) {
+    output.RemoveSink(*progress);
+    output.RemoveSink(*video);
+    if (video->Whole()) progress->Done();
+  }
   return ReportEnd(end);
 }
 

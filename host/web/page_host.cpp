@@ -19,7 +19,7 @@ std::optional<int> RunInPage(const Options& options) {
     return std::nullopt;
   }
   ShowOutput output(options, HostKind::kWindow);
-  if (!options.timeline) timeline::SetSink(page::Record);
+  timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   PageShow show(output, output.Pc().soundCard && page::AudioReady());
   ProgramEnded end = output.Run();
   if (!end.message.empty()) {

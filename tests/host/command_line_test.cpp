@@ -87,6 +87,9 @@ TEST(CommandLine, BadArgumentsGiveOneLineNamingTheFlagAndStatus64) {
       {"--scale", "17"},
       {"--scale", ""},
       {"--capture-dir", "/no/such/dir"},
+      {"--captions", "c.txt"},
+      {"--captions", "/no/such/dir/c.vtt"},
+      {"--captions", ".srt"},
       {"--key", "1=Esc\n--headless\x1b[2J"},
   };
   for (const auto& args : bad) {
@@ -120,6 +123,8 @@ TEST(CommandLine, TheEdgesOfEachRangeAreAccepted) {
       {"--sb-port", "200"},
       {"--sb-port", "2F0"},
       {"--record-audio", "a.wav"},
+      {"--captions", "c.vtt"},
+      {"--captions", "c.srt"},
   };
   for (const auto& args : good) {
     auto parsed = Parse(args);
@@ -134,8 +139,8 @@ TEST(CommandLine, TheEdgesOfEachRangeAreAccepted) {
 TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {
   auto help = std::get<Exit>(Parse({"--help"}));
   EXPECT_EQ(help.status, 0);
-  for (const char* flag :
-       {"--headless", "--screenshot", "--record-audio", "--trace-ports", "--no-sound-card", "--capture-dir"})
+  for (const char* flag : {"--headless", "--screenshot", "--record-audio", "--trace-ports", "--no-sound-card",
+                           "--capture-dir", "--captions"})
     EXPECT_NE(help.text.find(flag), std::string::npos) << flag;
   // The value forms, the window's keys, the headless key waits, the data folder and every exit status.
   for (const char* told :

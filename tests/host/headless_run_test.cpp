@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -294,11 +295,13 @@ TEST_F(HeadlessRun, WithoutItsWindowModuleTheProgramRunsHeadlessAfterOneNotice) 
 
 namespace {
 
-double EndTime(const std::vector<std::string>& ends) {
+double TimeOf(const std::string& event) {
   std::smatch m;
-  std::regex_search(ends.at(0), m, std::regex("\"t\":([0-9.]+)"));
+  std::regex_search(event, m, std::regex("\"t\":([0-9.]+)"));
   return std::stod(m[1]);
 }
+
+double EndTime(const std::vector<std::string>& ends) { return TimeOf(ends.at(0)); }
 
 // Midnight inside the logo's hold, inside the titles' waits, inside the card's reset pulse and inside the
 // melt.
@@ -313,6 +316,36 @@ TEST_F(HeadlessRun, PassingMidnightAnywhereEndsTheShowNormallyOnTime) {
     EXPECT_NE(ends.at(0).find("\"reason\":\"normal\""), std::string::npos) << clock;
     EXPECT_NEAR(EndTime(ends), noon, 0.5) << clock;
   }
+}
+
+std::string SrtTime(double seconds) {
+  auto millis = static_cast<long long>(std::llround(seconds * 1000));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", millis / 3600000, millis / 60000 % 60,
+                millis / 1000 % 60, millis % 1000);
+  return text;
+}
+
+// The first title's letters, each from the moment its step's wait begins, as the
+// timeline of the same run stamps them, the last until the screen is cleared;
+// ffmpeg reads the WebVTT file as the SRT file says.
+TEST_F(HeadlessRun, CaptionsListEveryLetterAsItIsTyped) {
+  fs::path vtt = dir / "show.vtt", srt = dir / "show.srt", timeline = dir / "t.jsonl";
+  ASSERT_EQ(Start("--captions " + vtt.string() + " --timeline " + timeline.string()).status, 0);
+  ASSERT_EQ(Start("--captions " + srt.string()).status, 0);
+  EXPECT_EQ(Capture("ffmpeg -v error -i " + vtt.string() + " -f srt -"), ReadWholeFile(srt));
+
+  // The logo's hold, then the title's steps: the third types its blank, the fourth its P.
+  std::vector<std::string> waits = Events(timeline, "wait"), clears = Events(timeline, "clear");
+  const std::string title = "PRESENTS";
+  std::string expected;
+  for (size_t i = 0; i < title.size(); ++i) {
+    double to = i + 1 < title.size() ? TimeOf(waits.at(i + 5)) : TimeOf(clears.at(2));
+    expected += std::to_string(i + 1) + "\n" + SrtTime(TimeOf(waits.at(i + 4))) + " --> " + SrtTime(to) +
+                "\n" + title.substr(0, i + 1) + "\n\n";
+  }
+  EXPECT_TRUE(ReadWholeFile(srt).starts_with(expected)) << ReadWholeFile(srt).substr(0, expected.size());
+  EXPECT_TRUE(ReadWholeFile(vtt).starts_with("WEBVTT\n\n00:00:01.703 --> 00:00:01.758\nP\n\n"));
 }
 
 }  // namespace

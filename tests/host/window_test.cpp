@@ -54,7 +54,7 @@ class ShowInAWindow : public ::testing::Test {
                                                                       {"SDL_AUDIODRIVER", audioDriver},
                                                                       {"ASAN_OPTIONS", WithoutLeakCheck()}},
                                    dir, dir / "out");
-    auto window = display->FindWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot", 20s);
+    auto window = display->FindWindow("VORL intro - ", 20s);
     EXPECT_TRUE(window) << "no window; the show said: " << ReadWholeFile(dir / "out");
     return window.value_or(0);
   }

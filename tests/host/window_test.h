@@ -328,7 +328,7 @@ class VirtualDisplay {
     char* name = nullptr;
     XWindowAttributes attributes{};
     if (XFetchName(display_, window, &name) && name) {
-      bool match = title == name;
+      bool match = std::string_view(name).starts_with(title);
       XFree(name);
       if (match && XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable)
         return window;

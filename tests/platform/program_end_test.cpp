@@ -33,10 +33,10 @@ TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
   for (const Case& c : cases) {
     BootedMachine pc{FastMachine()};
     std::vector<std::string> events;
-    timeline::SetSink([&](const std::string& line) { events.push_back(line); });
+    timeline::Listening listening(
+        [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
     SetScreenMode(0x13);
     ProgramEnded end = EndOf(c.end);
-    timeline::SetSink(nullptr);
     EXPECT_EQ(end.reason, c.reason);
     EXPECT_EQ(end.HostStatus(), c.status);
     EXPECT_EQ(end.message, c.message);
@@ -55,9 +55,9 @@ TEST(ProgramEnd, MessageIsWrittenAtTheCursorBeforeTheEnd) {
   BootedMachine pc{FastMachine()};
   SetScreenMode(0x13);
   std::vector<std::string> events;
-  timeline::SetSink([&](const std::string& line) { events.push_back(line); });
+  timeline::Listening listening(
+      [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
   EndOf([] { FailWithMessage("Bad Wave File Format"); });
-  timeline::SetSink(nullptr);
   ASSERT_GE(events.size(), 2u);
   EXPECT_NE(events[0].find("\"message\",\"text\":\"Bad Wave File Format\""), std::string::npos) << events[0];
 }

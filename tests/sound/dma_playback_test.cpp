@@ -113,14 +113,14 @@ TEST_F(Playback, SplitsTheDataIntoBlocksOfAtMost7053Bytes) {
   };
   for (const auto& split : splits) {
     Lines events;
-    timeline::SetSink([&events](const std::string& line) {
+    timeline::Listening listening([&events](const timeline::Entry& entry) {
+      std::string line = timeline::JsonLine(entry);
       if (line.find("\"block\"") != std::string::npos) events.push_back(line.substr(line.find(",\"n\"")));
     });
     recording = {};
     Boot();
     std::string samples = Ramp(static_cast<size_t>(split.dataSize));
     EXPECT_FALSE(Play(WaveFile(1, 11025, samples)));
-    timeline::SetSink(nullptr);
 
     Lines counts;
     for (const auto& line : log->Outs())
@@ -158,7 +158,8 @@ TEST_F(Playback, EveryDataSizePlaysByteExactWithItsBlockLengths) {
   for (const auto& output : outputs) {
     for (int size : sizes) {
       std::vector<int> lengths;
-      timeline::SetSink([&lengths](const std::string& line) {
+      timeline::Listening listening([&lengths](const timeline::Entry& entry) {
+        std::string line = timeline::JsonLine(entry);
         auto at = line.find("\"length\":");
         if (line.find("\"block\"") != std::string::npos) lengths.push_back(std::stoi(line.substr(at + 9)));
       });
@@ -166,7 +167,6 @@ TEST_F(Playback, EveryDataSizePlaysByteExactWithItsBlockLengths) {
       Boot({{"BLASTER", Blaster()}}, {12 * 3600, output.speed});
       std::string samples = Ramp(static_cast<size_t>(size));
       auto end = Play(WaveFile(output.channels, output.sampleRate, samples));
-      timeline::SetSink(nullptr);
 
       EXPECT_FALSE(end) << output.name << ", " << size << ": " << end->message;
       EXPECT_TRUE(SameBytes(recording.Text(), samples)) << output.name << ", " << size;
