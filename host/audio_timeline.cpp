@@ -6,7 +6,7 @@
 
 namespace host {
 
-AudioTimeline::AudioTimeline(machine::Nanos begins) : beginsWithCard_(false), origin_(begins) {}
+AudioTimeline::AudioTimeline(machine::Nanos begins) : beginsWithCard_(false), begins_(begins) {}
 
 int64_t AudioTimeline::PositionAt(machine::Nanos t) const {
   return std::llround(machine::ToSeconds(t - origin_) * format_.frameRate * Channels());
@@ -26,7 +26,12 @@ void AudioTimeline::Format(const machine::AudioFormat& format) {
     if (format.channels != Channels()) hold_.fill(hold_[0]);
   }
   format_ = format;
-  if (!beginsWithCard_) begun_ = true;
+  if (!beginsWithCard_ && !begun_) {
+    begun_ = true;
+    // Whole periods from show time 0, as for a timeline that began then.
+    auto frame = static_cast<int64_t>(std::ceil(machine::ToSeconds(begins_) * format.frameRate - 1e-6));
+    sent_ = pendingAt_ = frame * Channels();
+  }
 }
 
 void AudioTimeline::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {

@@ -28,7 +28,9 @@ class AudioTimeline final : public machine::AudioSink {
  public:
   // The timeline begins with the card's first sample.
   AudioTimeline() = default;
-  // The timeline begins at show time `begins`, at the middle level until the card plays.
+  // The timeline begins at show time `begins`, at the middle level until the
+  // card plays: on the periods its format has from show time 0, so that the
+  // sound from there is the same as that of a timeline that began at 0.
   explicit AudioTimeline(machine::Nanos begins);
 
   void Format(const machine::AudioFormat& format) override;
@@ -46,6 +48,7 @@ class AudioTimeline final : public machine::AudioSink {
 
   bool begun_ = false;  // the timeline's byte 0 is fixed
   bool beginsWithCard_ = true;
+  machine::Nanos begins_{0};
   machine::AudioFormat format_{};
   machine::Nanos origin_{};  // show time of the current format's byte 0
   int64_t sent_ = 0;         // bytes of the current format taken

@@ -41,6 +41,7 @@ void Type(const std::string& text, float column, float row) {
 }  // namespace
 
 void RunIntro() {
+  randomState = kLoadedRandomState;
   DrawLogo();
   Hold(kLogoHold);
   ClearScreen();

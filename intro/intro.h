@@ -1,5 +1,6 @@
 #pragma once
 
 // The show: the scene script from the logo to the final key. It ends through
-// the program end.
+// the program end. Each run starts from the program's data as it is loaded, as
+// a program started again from DOS does.
 [[noreturn]] void RunIntro();

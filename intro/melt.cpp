@@ -9,7 +9,7 @@
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
-uint32_t randomState = 0x050000;
+uint32_t randomState = kLoadedRandomState;
 std::array<int16_t, 3001> blockBuffer{};
 
 namespace {

@@ -10,6 +10,8 @@ void MeltPicture();
 // The melt's random generator: a 24-bit linear congruential state, stirred with
 // the clock before each draw.
 extern uint32_t randomState;
+// The state as the program is loaded with it.
+constexpr uint32_t kLoadedRandomState = 0x050000;
 // Replaces bits 8 to 23 of the state with the top two 16-bit words of `value`'s
 // bit pattern, exclusive-ored.
 void StirRandom(const double& value);

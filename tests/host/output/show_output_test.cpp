@@ -1,0 +1,174 @@
+// The output unit: what its sinks are handed, and that a run from any moment,
+// a seek back or forward, and the viewer's inputs replay the show exactly.
+#include "host/output/show_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "host/key_names.h"
+
+namespace {
+
+using machine::FromSeconds;
+using machine::Nanos;
+
+host::Options OurShow() {
+  host::Options options;
+  options.dir = "data";
+  return options;
+}
+
+// Everything a sink is handed, by show time: each picture whole as it stood,
+// and each sound byte at its show time.
+struct Recorder : host::ShowSink {
+  std::map<int64_t, std::vector<uint32_t>> pictures;
+  std::map<int64_t, uint8_t> sound;  // by the byte's show time in ns
+  std::vector<Nanos> begins, frames;
+  std::function<void(Nanos)> atFrame;
+
+  void Begin(Nanos at) override { begins.push_back(at); }
+  void Picture(const machine::Picture& picture, host::RowSpan, Nanos at) override {
+    pictures[at.count()] = picture.pixels;
+  }
+  void Sound(const host::AudioStretch& stretch) override {
+    double perByte = 1e9 / (stretch.format.frameRate * stretch.format.channels);
+    for (size_t i = 0; i < stretch.bytes.size(); ++i)
+      sound[stretch.startsAt.count() + std::llround(static_cast<double>(i) * perByte)] = stretch.bytes[i];
+  }
+  void Frame(Nanos at) override {
+    frames.push_back(at);
+    if (atFrame) atFrame(at);
+  }
+
+  // The picture on display at show time `at`.
+  const std::vector<uint32_t>& PictureAt(Nanos at) const {
+    return std::prev(pictures.upper_bound(at.count()))->second;
+  }
+};
+
+Recorder WholeShow() {
+  static const Recorder whole = [] {
+    Recorder recorder;
+    host::Options options = OurShow();
+    host::ShowOutput output(options, host::HostKind::kHeadless);
+    output.AddSink(recorder);
+    output.Run();
+    return recorder;
+  }();
+  return whole;
+}
+
+// What `late` was handed from `from` on equals what the whole show handed then.
+void ExpectTheSameFrom(const Recorder& late, Nanos from, const std::string& what) {
+  Recorder whole = WholeShow();
+  ASSERT_FALSE(late.frames.empty()) << what;
+  Nanos landed = late.begins.back();
+  EXPECT_GE(landed, from) << what;
+  EXPECT_LT(landed - from, FromSeconds(1 / 59.0)) << what << ": the first frame boundary from there";
+  size_t checked = 0;
+  for (Nanos at : late.frames) {
+    if (at < landed) continue;
+    ASSERT_TRUE(late.PictureAt(at) == whole.PictureAt(at))
+        << what << ": picture at " << machine::ToSeconds(at);
+    ++checked;
+  }
+  EXPECT_GT(checked, 10u) << what;
+  for (auto [at, byte] : late.sound) {
+    if (at < landed.count()) continue;
+    auto found = whole.sound.find(at);
+    ASSERT_NE(found, whole.sound.end()) << what << ": no byte at " << at;
+    ASSERT_EQ(byte, found->second) << what << ": byte at " << at;
+  }
+}
+
+TEST(ShowOutput, HandsEverySinkTheWholeShowFromItsStart) {
+  Recorder whole = WholeShow();
+  EXPECT_EQ(whole.begins, std::vector<Nanos>{Nanos{0}});
+  ASSERT_FALSE(whole.pictures.empty());
+  EXPECT_EQ(whole.pictures.begin()->first, 0);
+  EXPECT_EQ(whole.pictures.begin()->second.size(), 720u * 400);
+  // The rumble's bytes are there, and silence before them.
+  EXPECT_EQ(whole.sound.begin()->second, 0x80);
+  EXPECT_TRUE(std::any_of(whole.sound.begin(), whole.sound.end(), [](auto& b) { return b.second != 0x80; }));
+}
+
+// A run from a moment in every scene: the logo, the titles, the rumble mid-block,
+// the picture, the melt, the credits, the final wait.
+TEST(ShowOutput, ARunFromAnyMomentIsTheWholeShowFromThere) {
+  for (double seconds : {0.7, 2.0, 6.5, 8.3, 12.0, 17.0, 19.5, 21.3, 24.0, 26.5}) {
+    Recorder late;
+    host::Options options = OurShow();
+    options.startAt = host::ShowMoment{FromSeconds(seconds), {}};
+    host::ShowOutput output(options, host::HostKind::kHeadless);
+    output.AddSink(late);
+    output.Run();
+    ExpectTheSameFrom(late, FromSeconds(seconds), "from " + std::to_string(seconds) + " s");
+  }
+}
+
+TEST(ShowOutput, ASeekBackOrForwardLandsOnTheShowAtThatMoment) {
+  const std::pair<double, double> seeks[] = {{9.0, 3.0}, {3.0, 18.0}, {15.0, 15.0}};
+  for (auto [when, to] : seeks) {
+    Recorder seeking;
+    host::Options options = OurShow();
+    host::ShowOutput output(options, host::HostKind::kHeadless);
+    bool sought = false;
+    seeking.atFrame = [&](Nanos at) {
+      if (at >= FromSeconds(when) && !std::exchange(sought, true)) output.SeekTo(FromSeconds(to));
+    };
+    output.AddSink(seeking);
+    output.Run();
+    ASSERT_EQ(seeking.begins.size(), 2u);
+    ExpectTheSameFrom(seeking, FromSeconds(to),
+                      "seek at " + std::to_string(when) + " to " + std::to_string(to));
+  }
+}
+
+// Esc given in the melt ends the show; a seek back before it forgets it, and a
+// seek to after it replays it at the same frame boundary.
+TEST(ShowOutput, TheViewersKeysReplayAtTheirShowTimesAndAreForgottenBeforeASeekBack) {
+  struct Case {
+    double seekTo;
+    EndReason ends;
+  };
+  for (Case c : {Case{17.5, EndReason::Escape}, Case{5.0, EndReason::Normal}}) {
+    Recorder viewer;
+    host::Options options = OurShow();
+    host::ShowOutput output(options, host::HostKind::kHeadless);
+    bool pressed = false, sought = false;
+    viewer.atFrame = [&](Nanos at) {
+      if (at >= FromSeconds(17.0) && !std::exchange(pressed, true))
+        output.PushKey(*host::KeyStrokeForName("Esc"));
+      // Before the melt has looked at the keyboard again, the show is sent elsewhere.
+      if (pressed && !std::exchange(sought, true)) output.SeekTo(FromSeconds(c.seekTo));
+    };
+    output.AddSink(viewer);
+    ProgramEnded end = output.Run();
+    EXPECT_EQ(end.reason, c.ends) << "seek to " << c.seekTo;
+  }
+}
+
+TEST(ShowOutput, AMomentOutsideTheShowOrASceneItLacksIsRefused) {
+  const std::pair<host::ShowMoment, std::string> cases[] = {
+      {{FromSeconds(29), {}}, "past the end of the show"},
+      {{std::nullopt, "intermission"}, "names no scene of this show: 'intermission'"},
+  };
+  for (const auto& [moment, message] : cases) {
+    host::Options options = OurShow();
+    host::ShowOutput output(options, host::HostKind::kHeadless);
+    try {
+      output.Resolve(moment, "--start-at");
+      ADD_FAILURE() << "accepted " << message;
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+  host::Options options = OurShow();
+  host::ShowOutput output(options, host::HostKind::kHeadless);
+  EXPECT_EQ(output.Resolve({std::nullopt, "final-key"}, "--start-at"), output.Marks().scenes.back().at);
+}
+
+}  // namespace
