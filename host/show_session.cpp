@@ -183,7 +183,8 @@ void ShowSession::WatchForStopSignals() {
 
 void ShowSession::ScheduleScreenshots() {
   for (const TimedScreenshot& shot : options_.screenshots)
-    if (shot.at >= quietUntil_) pc_->clock.Schedule(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
+    if (shot.at >= quietUntil_)
+      pc_->clock.ScheduleLook(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
 }
 
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {

@@ -155,7 +155,7 @@ ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nan
   if (Pc().soundCard) Pc().soundCard->RemoveSink(*tap_);
   session_.Boot(from);
   Attach(from);
-  if (stop) Pc().clock.Schedule(*stop, [] { EndProgram(EndReason::Stopped); });
+  if (stop) Pc().clock.ScheduleLook(*stop, [] { EndProgram(EndReason::Stopped); });
   ProgramEnded end = session_.Run();
   machine::Nanos now = Pc().clock.Now();
   if (live_) {

@@ -13,11 +13,21 @@ bool Later(const auto& a, const auto& b) { return a.when != b.when ? a.when > b.
 
 }  // namespace
 
+void Clock::NoteNextDue() {
+  nextDue_ = Nanos::max();
+  if (!events_.empty()) nextDue_ = events_.front().when;
+  if (!looks_.empty()) nextDue_ = std::min(nextDue_, looks_.front().when);
+}
+
+// Both kinds in the order they were scheduled for.
 void Clock::FireDueEvents(Nanos until) {
-  while (!events_.empty() && events_.front().when <= until) {
-    std::pop_heap(events_.begin(), events_.end(), Later<Event, Event>);
-    Event event = std::move(events_.back());
-    events_.pop_back();
+  while (nextDue_ <= until) {
+    bool look = events_.empty() || (!looks_.empty() && Later(events_.front(), looks_.front()));
+    auto& heap = look ? looks_ : events_;
+    std::pop_heap(heap.begin(), heap.end(), Later<Event, Event>);
+    Event event = std::move(heap.back());
+    heap.pop_back();
+    NoteNextDue();
     now_ = std::max(now_, event.when);
     event.action();
   }
@@ -26,12 +36,20 @@ void Clock::FireDueEvents(Nanos until) {
 Clock::EventId Clock::Schedule(Nanos when, Action action) {
   events_.push_back({when, nextOrder_, std::move(action)});
   std::push_heap(events_.begin(), events_.end(), Later<Event, Event>);
+  NoteNextDue();
   return nextOrder_++;
+}
+
+void Clock::ScheduleLook(Nanos when, Action action) {
+  looks_.push_back({when, nextOrder_++, std::move(action)});
+  std::push_heap(looks_.begin(), looks_.end(), Later<Event, Event>);
+  NoteNextDue();
 }
 
 void Clock::Cancel(EventId event) {
   if (std::erase_if(events_, [event](const Event& e) { return e.order == event; }))
     std::make_heap(events_.begin(), events_.end(), Later<Event, Event>);
+  NoteNextDue();
 }
 
 Nanos Clock::NextEventTime() const { return events_.empty() ? Nanos::max() : events_.front().when; }

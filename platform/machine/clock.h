@@ -25,14 +25,19 @@ class Clock {
   void Advance(Nanos cost) { AdvanceTo(now_ + cost); }
   void AdvanceTo(Nanos when) {
     ++charges_;
-    if (!events_.empty() && events_.front().when <= when) FireDueEvents(when);
+    if (when >= nextDue_) FireDueEvents(when);
     now_ = std::max(now_, when);
   }
 
   using Action = std::function<void()>;
   using EventId = uint64_t;
   EventId Schedule(Nanos when, Action action);
+  // An event that only looks at the machine (a screenshot, the end of a run at
+  // a set time): a busy wait does not wake for it, so that the show is the same
+  // with it or without it. It fires as show time passes it.
+  void ScheduleLook(Nanos when, Action action);
   void Cancel(EventId event);
+  // The next event that a busy wait wakes for.
   Nanos NextEventTime() const;
 
   // A poll that keeps reading the same value with nothing else charged in between
@@ -49,11 +54,14 @@ class Clock {
     Action action;
   };
   void FireDueEvents(Nanos until);
+  void NoteNextDue();
 
   Nanos now_{0};
   uint64_t charges_ = 0;
   uint64_t nextOrder_ = 0;
   std::vector<Event> events_;  // a heap, earliest first
+  std::vector<Event> looks_;   // the same, of the events that only look
+  Nanos nextDue_ = Nanos::max();
 
   struct Poll {
     const void* site;

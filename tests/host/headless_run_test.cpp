@@ -348,4 +348,62 @@ TEST_F(HeadlessRun, CaptionsListEveryLetterAsItIsTyped) {
   EXPECT_TRUE(ReadWholeFile(vtt).starts_with("WEBVTT\n\n00:00:01.703 --> 00:00:01.758\nP\n\n"));
 }
 
+// A run from show time T writes what the whole run writes from T: each
+// screenshot after it byte for byte, the sound the card played from T on as the
+// tail of the whole recording, and the timeline's records from there.
+TEST_F(HeadlessRun, FromAnyMomentTheOutputsAreTheWholeRunsFromThere) {
+  std::vector<double> moments;
+  for (int i = 0; i < 20; ++i) moments.push_back(0.3 + i * 1.37);  // every scene, the rumble mid-block
+  std::string shots;
+  for (size_t i = 0; i < moments.size(); ++i)
+    shots += " --screenshot " + std::to_string(moments[i] + 0.5) + "=" +
+             (dir / ("whole" + std::to_string(i) + ".png")).string();
+  ASSERT_EQ(Start(shots + " --record-audio " + (dir / "whole.wav").string() + " --timeline " +
+                  (dir / "whole.jsonl").string())
+                .status,
+            0);
+  std::string wholeSound = ReadWholeFile(dir / "whole.wav").substr(44);
+  std::string wholeTimeline = ReadWholeFile(dir / "whole.jsonl");
+  for (size_t i = 0; i < moments.size(); ++i) {
+    std::string at = std::to_string(moments[i]);
+    fs::path shot = dir / "late.png", wav = dir / "late.wav", timeline = dir / "late.jsonl";
+    RunResult run =
+        Start("--start-at " + at + " --screenshot " + std::to_string(moments[i] + 0.5) + "=" + shot.string() +
+              " --record-audio " + wav.string() + " --timeline " + timeline.string());
+    ASSERT_EQ(run.status, 0) << at << ": " << run.err;
+    EXPECT_EQ(ReadWholeFile(shot), ReadWholeFile(dir / ("whole" + std::to_string(i) + ".png")))
+        << "from " << at;
+    std::string late = ReadWholeFile(wav).substr(44), records = ReadWholeFile(timeline);
+    EXPECT_TRUE(wholeSound.ends_with(late)) << "from " << at << ": " << late.size() << " bytes";
+    EXPECT_TRUE(wholeTimeline.ends_with(records) && !records.empty()) << "from " << at;
+  }
+}
+
+TEST_F(HeadlessRun, AStartOrStopOutsideTheShowIsOneLineAndStatus64) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--start-at 30", "past the end of the show"},
+      {"--start-at intermission", "names no scene of this show: 'intermission'"},
+      {"--start-at melt --stop-at titles", "--stop-at must come after --start-at"},
+      {"--start-at -1", "--start-at time must be from 0"},
+  };
+  for (const auto& [args, message] : cases) {
+    RunResult run = Start(args);
+    EXPECT_EQ(run.status, 64) << args;
+    EXPECT_NE(run.err.find(message), std::string::npos) << args << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// Between two scenes: the timeline's records from the melt's start to the
+// credits' start, the end stopped there.
+TEST_F(HeadlessRun, AStopAtEndsTheShowThereAsAStop) {
+  fs::path timeline = dir / "t.jsonl";
+  RunResult run = Start("--start-at melt --stop-at credits --timeline " + timeline.string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto ends = Events(timeline, "end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NE(ends[0].find("\"reason\":\"stopped\",\"status\":0"), std::string::npos) << ends[0];
+  EXPECT_TRUE(Events(timeline, "caption").empty());
+}
+
 }  // namespace

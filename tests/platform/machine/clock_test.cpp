@@ -70,6 +70,26 @@ TEST(Clock, PollSkipStopsAtAnEarlierEvent) {
   EXPECT_LT(clock.Now(), Nanos{600});
 }
 
+// A look (a screenshot) fires on the way, in time order with the others, and
+// the wait ends where it ends without it.
+TEST(Clock, APollSkipPassesALookAndFiresItInItsPlace) {
+  std::vector<int> fired;
+  Nanos endsWithout{0}, endsWith{0};
+  for (bool look : {false, true}) {
+    Clock clock;
+    if (look) clock.ScheduleLook(Nanos{500}, [&] { fired.push_back(1); });
+    clock.Schedule(Nanos{500}, [&] { fired.push_back(2); });
+    static const char site = 0;
+    for (int i = 0; i < 30; ++i) {
+      clock.Advance(Nanos{5});
+      clock.NotePoll(&site, 7, Nanos{10'000});
+    }
+    (look ? endsWith : endsWithout) = clock.Now();
+  }
+  EXPECT_EQ(endsWith, endsWithout);
+  EXPECT_EQ(fired, (std::vector<int>{2, 1, 2}));
+}
+
 TEST(Clock, PollsWithWorkBetweenOrAChangingValueAreNoBusyWait) {
   struct Case {
     const char* what;
