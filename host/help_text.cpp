@@ -7,10 +7,20 @@ std::string HelpFooter() {
   F12                         write a screenshot, vorl-intro-N.png, to the current
                               folder or --capture-dir, and print its path
   Alt+Enter                   fullscreen on and off
+  Pause, Alt+P                pause and go on
+  Alt+.                       while paused: one display frame on
+  Alt+Left, Alt+Right         the scene before (or this one's start), the next
+  Shift+Alt+Left, +Right      5 s back, 5 s on
+  Alt+Home                    the show from its start
   Esc                         during the melt: end the show
   any key                     on the final screen: end the show
   Ctrl+C, closing the window  end the show
   Every other key goes to the show's keyboard.
+
+Scenes, for --start-at and --stop-at:
+  logo, titles, sound, picture, melt, credits, final-key; a seek replays the
+  show from its start with the keys given before that moment, so that every
+  moment is exactly as it was.
 
 Headless runs:
   When the show waits for a key and no --key is left, Enter is pressed 2 s of
@@ -42,6 +52,8 @@ Examples:
   $ vorl-intro --headless --speed max --record-audio sound.wav
   $ vorl-intro --headless --record-video show.mkv
   $ vorl-intro --headless --record-video show.mp4 --video-size 960x720
+  $ vorl-intro --start-at melt
+  $ vorl-intro --headless --start-at 12 --stop-at credits --record-video part.mkv
   $ vorl-intro --captions show.vtt
   $ vorl-intro --dir .
 )";

@@ -108,6 +108,12 @@ class ShowInAWindow : public ::testing::Test {
         << events.back();
   }
 
+  void AskAndWaitForTheEnd(Window window) {
+    display->AskToClose(window);
+    EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
+    ExpectEnd("closed");
+  }
+
   fs::path dir;
   std::unique_ptr<VirtualDisplay> display;
   std::unique_ptr<Child> show;
@@ -218,6 +224,47 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
   EXPECT_LT(show->ExitedAt() - pressed, 1s);
   ExpectEnd("normal");
+}
+
+// Paused on the picture's hold, show time stands: the picture and the timeline
+// hold still. The next scene lands on the melt, still paused; play goes on to
+// the credits.
+TEST_F(ShowInAWindow, PauseHoldsTheShowAndTheScenesKeysMoveBetweenScenes) {
+  StartDisplay();
+  Window window = StartShow({"--start-at", "picture"});
+  ASSERT_TRUE(display->WaitForTitle(window, "picture", 10s)) << display->Title(window);
+  ASSERT_TRUE(display->Keys(window, "alt+p"));
+  ASSERT_TRUE(display->WaitForTitle(window, "paused", 5s)) << display->Title(window);
+  std::this_thread::sleep_for(200ms);
+  size_t events = Events(Timeline()).size();
+  Image before = CaptureWindow(window);
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(CaptureWindow(window).rgb == before.rgb) << "the picture holds while paused";
+  EXPECT_EQ(Events(Timeline()).size(), events) << "show time stands while paused";
+
+  ASSERT_TRUE(display->Keys(window, "alt+Right"));
+  ASSERT_TRUE(display->WaitForTitle(window, "paused, melt", 5s)) << display->Title(window);
+  std::this_thread::sleep_for(200ms);
+  auto headless = Headless();
+  double meltAt = 0;
+  for (const auto& event : headless)
+    if (event.find("\"seconds\":6,") != std::string::npos)
+      meltAt = Number(event, "t") + Number(event, "elapsed");
+  ASSERT_GT(meltAt, 0);
+  Headless("--screenshot " + std::to_string(meltAt) + "=" + (dir / "melt.png").string());
+  Image shown = CaptureWindow(window), melt = SharplyScaled(Image::Read(dir / "melt.png"), 960, 720);
+  ASSERT_EQ(shown.rgb.size(), melt.rgb.size());
+  size_t same = 0;
+  for (size_t i = 0; i < shown.rgb.size(); i += 3)
+    same += std::equal(&shown.rgb[i], &shown.rgb[i] + 3, &melt.rgb[i]);
+  EXPECT_GT(same, shown.rgb.size() / 3 * 4 / 5) << "the melt's first frame: a few squares moved at most";
+
+  ASSERT_TRUE(display->Keys(window, "alt+p"));
+  ASSERT_TRUE(display->WaitForTitle(window, "credits", 20s)) << display->Title(window);
+  ASSERT_TRUE(display->Keys(window, "alt+Left"));
+  ASSERT_TRUE(display->WaitForTitle(window, "melt", 5s))
+      << "back to the scene before: " << display->Title(window);
+  AskAndWaitForTheEnd(window);
 }
 
 TEST_F(ShowInAWindow, EscDuringTheMeltEndsTheShow) {

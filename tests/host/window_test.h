@@ -277,6 +277,19 @@ class VirtualDisplay {
   bool Run(const std::string& command) const {
     return std::system(("DISPLAY=" + name_ + " " + command + " >/dev/null 2>&1").c_str()) == 0;
   }
+  std::string Title(Window window) const {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display_, window, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+  }
+  // Until the window's title holds `part`.
+  bool WaitForTitle(Window window, const std::string& part, Clock::duration timeout) const {
+    for (auto until = Clock::now() + timeout; Clock::now() < until; std::this_thread::sleep_for(20ms))
+      if (Title(window).find(part) != std::string::npos) return true;
+    return false;
+  }
   bool Keys(Window window, const std::string& keys) const {
     return Run("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys);
   }
