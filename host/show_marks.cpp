@@ -126,7 +126,7 @@ ShowMarks QuietShowMarks(const Options& options) {
   quiet.recordVideo.reset();
   quiet.captions.reset();
   timeline::Hush hush;
-  ShowSession session(quiet, HostKind::kHeadless);
+  ShowSession session(quiet, HostKind::kHeadless, nullptr);
   session.Run();
   return session.Marks();
 }

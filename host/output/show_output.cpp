@@ -89,8 +89,11 @@ class ShowOutput::CardTap final : public machine::AudioSink {
   ShowOutput& output_;
 };
 
-ShowOutput::ShowOutput(const Options& options, HostKind host)
-    : options_(options), quiet_(options), session_(options, host), tap_(std::make_unique<CardTap>(*this)) {
+ShowOutput::ShowOutput(const Options& options, HostKind host, PngWriter writePng)
+    : options_(options),
+      quiet_(options),
+      session_(options, host, writePng),
+      tap_(std::make_unique<CardTap>(*this)) {
   quiet_.clock = session_.Config().timeOfDayAtStart;
 }
 
