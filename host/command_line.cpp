@@ -78,7 +78,8 @@ void RequireOutput(const std::filesystem::path& file, std::string_view flag, std
 
 // The options given as text, before they are read and checked.
 struct Words {
-  std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt;
+  std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt,
+      screenshotSize;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -98,6 +99,22 @@ CLI::Validator SpeedRange() {
           ""};
 }
 
+// An even 4:3 size, as a video or a screenshot takes it.
+Size ParseFourByThree(const std::string& text, std::string_view flag) {
+  auto whole = [](std::string_view digits, int& value) {
+    auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return failed == std::errc{} && end == digits.data() + digits.size();
+  };
+  std::string_view size = text;
+  size_t x = size.find('x');
+  int width = 0, height = 0;
+  if (x == std::string_view::npos || !whole(size.substr(0, x), width) || !whole(size.substr(x + 1), height) ||
+      width * 3 != height * 4 || width < 320 || width > 7680 || height % 2 != 0)
+    throw BadArgument{std::string(flag) + " wants an even 4:3 size from 320x240 to 7680x5760, not '" + text +
+                      "'"};
+  return {width, height};
+}
+
 void InterpretVideo(const Words& words, Options& options) {
   if (!options.recordVideo && (words.videoSize || words.videoFps))
     throw BadArgument{std::string(words.videoSize ? "--video-size" : "--video-fps") +
@@ -111,14 +128,10 @@ void InterpretVideo(const Words& words, Options& options) {
                         options.recordVideo->string() + "'"};
     RequireWritable(*options.recordVideo, "--record-video");
   }
-  if (const auto& size = words.videoSize) {
-    int width = 0, height = 0;
-    char tail = 0;
-    if (std::sscanf(size->c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width * 3 != height * 4 ||
-        width < 320 || width > 7680 || height % 2 != 0)
-      throw BadArgument{"--video-size wants an even 4:3 size from 320x240 to 7680x5760, not '" + *size + "'"};
-    options.videoWidth = width;
-    options.videoHeight = height;
+  if (words.videoSize) {
+    Size size = ParseFourByThree(*words.videoSize, "--video-size");
+    options.videoWidth = size.width;
+    options.videoHeight = size.height;
   }
   if (const auto& fps = words.videoFps; fps && *fps == "native") {
     options.videoFps.reset();
@@ -171,6 +184,8 @@ Options Interpret(const Words& words, Options options) {
     RequireOutput(file, "--screenshot", ".png");
     options.screenshots.push_back({ParseShowTime(time, "--screenshot"), file});
   }
+  if (words.screenshotSize)
+    options.screenshotSize = ParseFourByThree(*words.screenshotSize, "--screenshot-size");
   if (words.sbPort) {
     const std::string& sbPort = *words.sbPort;
     unsigned port = 0;
@@ -248,6 +263,10 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--screenshot", words.screenshots,
                  "write the display at show time T seconds (0 to 1000000000) as PNG")
       ->type_name("T=FILE.png");
+  app.add_option("--screenshot-size", words.screenshotSize,
+                 "write screenshots (--screenshot, F12) as the window shows them at this even 4:3 size, "
+                 "sharply scaled; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
+      ->type_name("WxH");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
   app.add_option("--timeline", options.timeline, "write the show's events as JSON Lines")->type_name("FILE");

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/view/view_geometry.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/keyboard.h"
 
@@ -50,6 +51,7 @@ struct Options {
   std::optional<int> sbDma;
   bool noSoundCard = false;
   std::vector<TimedScreenshot> screenshots;
+  std::optional<Size> screenshotSize;  // absent: the display's own pixels
   std::optional<std::filesystem::path> recordAudio;
   std::optional<std::filesystem::path> timeline;
   std::optional<std::filesystem::path> tracePorts;

@@ -5,7 +5,8 @@ namespace host {
 std::string HelpFooter() {
   return R"(Keys in the window:
   F12                         write a screenshot, vorl-intro-N.png, to the current
-                              folder or --capture-dir, and print its path
+                              folder or --capture-dir, at --screenshot-size if
+                              given, and print its path
   Alt+Enter                   fullscreen on and off
   Pause, Alt+P                pause and go on
   Alt+.                       while paused: one display frame on

@@ -2,5 +2,6 @@
 #include "host/run_program.h"
 
 int main(int argc, char** argv) {
-  return host::RunProgram(argc, argv, host::LoadWindowAndRun, host::RunHeadlessOrLoadVideo);
+  return host::RunProgram(argc, argv, host::LoadWindowAndRun, host::RunHeadlessOrLoadVideo,
+                          host::WritePngByModule);
 }

@@ -10,7 +10,6 @@
 
 #include "host/headless/headless_host.h"
 #include "host/png_module.h"
-#include "host/png_writer.h"
 #include "host/video_module.h"
 #include "host/window_module.h"
 
@@ -68,8 +67,7 @@ PngEntry* LoadPngWriter() {
 
 }  // namespace
 
-// The program's own PNG writer: the module's, loaded at the first screenshot.
-bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
+bool WritePngByModule(const machine::Frame& frame, const std::filesystem::path& file) {
   static PngEntry* const entry = LoadPngWriter();
   if (!entry) {
     errno = ELIBACC;
@@ -78,7 +76,7 @@ bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
   return entry(&frame, file.c_str());
 }
 
-std::optional<int> LoadWindowAndRun(const Options& options) {
+std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
   if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   std::string error;
   // The video export's libraries are loaded only with a video to write.
@@ -91,8 +89,8 @@ std::optional<int> LoadWindowAndRun(const Options& options) {
   return status;
 }
 
-int RunHeadlessOrLoadVideo(const Options& options) {
-  if (!options.recordVideo) return RunHeadless(options);
+int RunHeadlessOrLoadVideo(const Options& options, PngWriter writePng) {
+  if (!options.recordVideo) return RunHeadless(options, writePng);
   std::string error;
   auto* entry = LoadEntry<VideoEntry>(VORL_VIDEO_MODULE, kVideoEntryName, error);
   if (!entry) {

@@ -9,7 +9,7 @@ int ReportUnanswered(const std::exception& error) {
   return kBadCommandLine;
 }
 
-int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless) {
+int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless, PngWriter writePng) {
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* exit = std::get_if<Exit>(&parsed)) {
     (exit->status == 0 ? std::cout : std::cerr) << exit->text;
@@ -18,8 +18,8 @@ int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless) {
   const auto& options = std::get<Options>(parsed);
   try {
     if (!options.headless)
-      if (auto status = shown(options)) return *status;
-    return headless(options);
+      if (auto status = shown(options, writePng)) return *status;
+    return headless(options, writePng);
   } catch (const std::exception& error) {
     return ReportUnanswered(error);
   }

@@ -24,6 +24,15 @@ std::string_view Shown(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> SceneNamed(std::string_view name) {
+  for (std::string_view scene : kSceneNames) {
+    std::string dashed(scene);
+    std::replace(dashed.begin(), dashed.end(), ' ', '-');
+    if (name == scene || name == dashed) return std::string(scene);
+  }
+  return std::nullopt;
+}
+
 ShowMarksCollector::ShowMarksCollector() : listening_([this](const timeline::Entry& entry) { Hear(entry); }) {
   marks_.scenes.push_back({"logo", machine::Nanos{0}});
 }
@@ -117,7 +126,7 @@ ShowMarks QuietShowMarks(const Options& options) {
   quiet.recordVideo.reset();
   quiet.captions.reset();
   timeline::Hush hush;
-  ShowSession session(quiet, HostKind::kHeadless);
+  ShowSession session(quiet, HostKind::kHeadless, nullptr);
   session.Run();
   return session.Marks();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/clock.h"
@@ -11,8 +13,16 @@ namespace host {
 
 struct Options;
 
-// A scene of the show, from the moment it begins: "logo", "titles", "sound",
-// "picture", "melt", "credits", "final key".
+// The show's scenes in their order. A run whose picture or sound is missing
+// or fails, or that ends early, marks only those it reached.
+inline constexpr std::array<std::string_view, 7> kSceneNames = {"logo", "titles",  "sound",    "picture",
+                                                                "melt", "credits", "final key"};
+
+// The scene a command line names: one of kSceneNames, with "final-key" for
+// "final key"; nothing for any other name.
+std::optional<std::string> SceneNamed(std::string_view name);
+
+// A scene of the show, from the moment it begins.
 struct SceneMark {
   std::string name;
   machine::Nanos at;
@@ -75,6 +85,7 @@ class ShowMarksCollector {
 };
 
 // Runs the show once headless with none of its outputs, and gives its marks.
+// The listeners of a run under way hear nothing of it.
 ShowMarks QuietShowMarks(const Options& options);
 
 }  // namespace host

@@ -11,8 +11,8 @@
 #include "host/captions_file.h"
 #include "host/data_folder.h"
 #include "host/output_file.h"
-#include "host/png_writer.h"
 #include "host/stop_signals.h"
+#include "host/view/shown_frame.h"
 #include "intro/intro.h"
 #include "platform/machine/display.h"
 #include "platform/system.h"
@@ -72,9 +72,10 @@ platform::DosSettings DosSettingsFor(const Options& options, const machine::Mach
 
 }  // namespace
 
-ShowSession::ShowSession(const Options& options, HostKind host)
+ShowSession::ShowSession(const Options& options, HostKind host, PngWriter writePng)
     : options_(options),
       host_(host),
+      writePng_(writePng),
       config_(MachineConfigFor(options, host)),
       captionsFile_(options.captions) {
   ForgetOutputFailures();
@@ -190,7 +191,8 @@ void ShowSession::ScheduleScreenshots() {
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
-  if (!WritePng(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
+  if (options_.screenshotSize) frame = ShownFrame(frame, *options_.screenshotSize);
+  if (!writePng_(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
 }
 
 ProgramEnded ShowSession::Run() {

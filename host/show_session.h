@@ -5,6 +5,7 @@
 #include "host/audio_recording.h"
 #include "host/command_line.h"
 #include "host/output_file.h"
+#include "host/png_writer.h"
 #include "host/show_marks.h"
 #include "platform/machine/machine.h"
 #include "platform/program_end.h"
@@ -20,7 +21,8 @@ enum class HostKind { kHeadless, kWindow };
 // on a machine of its own, made alike, so that a run replays the one before it.
 class ShowSession {
  public:
-  ShowSession(const Options& options, HostKind host);
+  // `writePng` writes the screenshots; a session asked for none needs none.
+  ShowSession(const Options& options, HostKind host, PngWriter writePng);
   ~ShowSession();
 
   machine::Machine& Pc() { return *pc_; }
@@ -44,6 +46,7 @@ class ShowSession {
 
   const Options& options_;
   HostKind host_;
+  PngWriter writePng_;
   machine::MachineConfig config_;
   std::unique_ptr<machine::Machine> pc_;
   machine::Nanos quietUntil_{0};

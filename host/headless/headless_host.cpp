@@ -4,8 +4,8 @@
 
 namespace host {
 
-int RunHeadless(const Options& options) {
-  ShowOutput output(options, HostKind::kHeadless);
+int RunHeadless(const Options& options, PngWriter writePng) {
+  ShowOutput output(options, HostKind::kHeadless, writePng);
   return ReportEnd(output.Run());
 }
 

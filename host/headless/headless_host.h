@@ -1,10 +1,11 @@
 #pragma once
 
 #include "host/command_line.h"
+#include "host/png_writer.h"
 
 namespace host {
 
 // Runs the show with no window and no sound device, as fast as the host can.
-int RunHeadless(const Options& options);
+int RunHeadless(const Options& options, PngWriter writePng);
 
 }  // namespace host

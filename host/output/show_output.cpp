@@ -26,13 +26,6 @@ class Reentry {
   bool& flag_;
 };
 
-// A scene as the command line names it: "final-key" for "final key".
-std::string SceneNamed(std::string_view name) {
-  std::string scene(name);
-  std::replace(scene.begin(), scene.end(), '-', ' ');
-  return scene;
-}
-
 std::string Seconds(machine::Nanos t) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
@@ -96,8 +89,11 @@ class ShowOutput::CardTap final : public machine::AudioSink {
   ShowOutput& output_;
 };
 
-ShowOutput::ShowOutput(const Options& options, HostKind host)
-    : options_(options), quiet_(options), session_(options, host), tap_(std::make_unique<CardTap>(*this)) {
+ShowOutput::ShowOutput(const Options& options, HostKind host, PngWriter writePng)
+    : options_(options),
+      quiet_(options),
+      session_(options, host, writePng),
+      tap_(std::make_unique<CardTap>(*this)) {
   quiet_.clock = session_.Config().timeOfDayAtStart;
 }
 
@@ -126,9 +122,9 @@ machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view fl
                                   " s is past the end of the show, at " + Seconds(marks.length) + " s");
     return *moment.at;
   }
-  std::string name = SceneNamed(moment.scene);
+  auto name = SceneNamed(moment.scene);
   auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
-                            [&](const SceneMark& s) { return s.name == name; });
+                            [&](const SceneMark& s) { return name && s.name == *name; });
   if (scene == marks.scenes.end())
     throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
   return scene->at;

@@ -20,7 +20,7 @@ namespace host {
 // goes, and the outputs take the show from there.
 class ShowOutput {
  public:
-  ShowOutput(const Options& options, HostKind host);
+  ShowOutput(const Options& options, HostKind host, PngWriter writePng);
   ~ShowOutput();
   ShowOutput(const ShowOutput&) = delete;
   ShowOutput& operator=(const ShowOutput&) = delete;

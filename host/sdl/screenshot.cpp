@@ -10,7 +10,8 @@
 #include <string>
 
 #include "host/output_file.h"
-#include "host/png_writer.h"
+#include "host/png/png_file.h"
+#include "host/view/shown_frame.h"
 #include "platform/machine/display.h"
 
 namespace host {
@@ -30,10 +31,10 @@ File CreateNumbered(const std::filesystem::path& folder, std::filesystem::path& 
 
 }  // namespace
 
-void WriteNumberedScreenshot(const machine::Video& video, const std::filesystem::path& folder) {
+void WriteNumberedScreenshot(const machine::Video& video, const CaptureSettings& capture) {
   std::error_code error;
   std::filesystem::path file;
-  File out = CreateNumbered(std::filesystem::absolute(folder, error).lexically_normal(), file);
+  File out = CreateNumbered(std::filesystem::absolute(capture.folder, error).lexically_normal(), file);
   if (!out) {
     std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "': " << std::strerror(errno)
               << "\n";
@@ -42,7 +43,8 @@ void WriteNumberedScreenshot(const machine::Video& video, const std::filesystem:
   PartialFile partial(out.get(), file);
   machine::Frame frame;
   machine::RenderFrame(video, frame);
-  bool written = WritePng(frame, out.get());
+  if (capture.size) frame = ShownFrame(frame, *capture.size);
+  bool written = WritePngTo(frame, out.get());
   if (std::fclose(out.release()) != 0 || !written) {
     std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "'\n";
     partial.Remove();

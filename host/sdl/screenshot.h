@@ -1,13 +1,21 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "host/view/view_geometry.h"
 #include "platform/machine/video.h"
 
 namespace host {
 
-// Writes the display at its native size as the first free vorl-intro-N.png in
-// `folder`, never replacing a file, and says where in one line.
-void WriteNumberedScreenshot(const machine::Video& video, const std::filesystem::path& folder);
+// Where F12 writes its screenshots, and at what size.
+struct CaptureSettings {
+  std::filesystem::path folder;
+  std::optional<Size> size;  // absent: the display's own pixels
+};
+
+// Writes the display as the first free vorl-intro-N.png in the folder, never
+// replacing a file, and says where in one line.
+void WriteNumberedScreenshot(const machine::Video& video, const CaptureSettings& capture);
 
 }  // namespace host

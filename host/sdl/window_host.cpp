@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/png/png_file.h"
 #include "host/run_program.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
@@ -63,11 +64,11 @@ std::nullopt_t NoDisplay(const std::string& why) {
 }
 
 int ShowIn(Presenter& presenter, const Options& options, ShowRunner run) {
-  ShowOutput output(options, HostKind::kWindow);
+  ShowOutput output(options, HostKind::kWindow, WritePngFile);
   auto audio = output.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
   // A video is the show as it plays: its time is not the viewer's to move.
-  WindowShow show(output, presenter, audio.get(), options.captureDir.empty() ? "." : options.captureDir,
-                  !options.recordVideo);
+  CaptureSettings capture{options.captureDir.empty() ? "." : options.captureDir, options.screenshotSize};
+  WindowShow show(output, presenter, audio.get(), capture, !options.recordVideo);
   // The window goes at once, unless it is left on a failure's text screen;
   // closing the devices and files takes a little longer.
   std::optional<std::string> failure;

@@ -21,12 +21,12 @@ bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL
 
 }  // namespace
 
-WindowShow::WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio,
-                       std::filesystem::path captureFolder, bool seeks)
+WindowShow::WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio, CaptureSettings capture,
+                       bool seeks)
     : output_(output),
       presenter_(presenter),
       audio_(audio),
-      captureFolder_(std::move(captureFolder)),
+      capture_(std::move(capture)),
       seeks_(seeks),
       control_(output),
       pacer_(wall_, kPaceTolerance, kPaceTolerance) {
@@ -146,7 +146,7 @@ std::optional<machine::KeyStroke> WindowShow::TakeKey(const SDL_KeyboardEvent& k
   if (modifiers & KMOD_ALT && IsEnter(code)) {
     if (!key.repeat) presenter_.ToggleFullscreen();
   } else if (code == SDL_SCANCODE_F12) {
-    if (!key.repeat) WriteNumberedScreenshot(output_.Pc().video, captureFolder_);
+    if (!key.repeat) WriteNumberedScreenshot(output_.Pc().video, capture_);
   } else {
     return BiosKeyStroke(code, modifiers);
   }

@@ -12,6 +12,7 @@
 #include "host/output/time_control.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/screenshot.h"
 
 namespace host {
 
@@ -21,10 +22,10 @@ namespace host {
 // While the viewer holds the show, the frame boundary waits for their events.
 class WindowShow final : public ShowSink {
  public:
-  // `audio` may be null: the show is then silent. F12 screenshots go to
-  // `captureFolder`. `seeks`: whether the viewer may move show time.
-  WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio,
-             std::filesystem::path captureFolder, bool seeks);
+  // `audio` may be null: the show is then silent. F12 writes screenshots as
+  // `capture` says. `seeks`: whether the viewer may move show time.
+  WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio, CaptureSettings capture,
+             bool seeks);
   WindowShow(const WindowShow&) = delete;
   WindowShow& operator=(const WindowShow&) = delete;
 
@@ -51,7 +52,7 @@ class WindowShow final : public ShowSink {
   ShowOutput& output_;
   Presenter& presenter_;
   AudioOutput* audio_;
-  std::filesystem::path captureFolder_;
+  CaptureSettings capture_;
   bool seeks_;
   TimeControl control_;
   SteadyWallClock wall_;

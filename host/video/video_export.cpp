@@ -68,8 +68,8 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   return ReportEnd(end);
 }
 
-int RunHeadlessRecording(const Options& options) {
-  ShowOutput output(options, HostKind::kHeadless);
+int RunHeadlessRecording(const Options& options, PngWriter writePng) {
+  ShowOutput output(options, HostKind::kHeadless, writePng);
   return RunShowRecording(options, output);
 }
 

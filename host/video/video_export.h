@@ -15,6 +15,6 @@ int RunShowRecording(const Options& options, ShowOutput& output,
                      const std::function<void(const ProgramEnded&)>& ended = {});
 
 // The headless host with the video.
-int RunHeadlessRecording(const Options& options);
+int RunHeadlessRecording(const Options& options, PngWriter writePng);
 
 }  // namespace host

@@ -1,12 +1,13 @@
 #include "host/video_module.h"
 
+#include "host/png/png_file.h"
 #include "host/run_program.h"
 #include "host/video/video_export.h"
 
 extern "C" [[gnu::visibility("default")]] int vorl_run_recording(const host::Options* options) {
   static_assert(std::is_same_v<decltype(vorl_run_recording), host::VideoEntry>);
   try {
-    return host::RunHeadlessRecording(*options);
+    return host::RunHeadlessRecording(*options, host::WritePngFile);
   } catch (const std::exception& error) {
     return host::ReportUnanswered(error);
   }

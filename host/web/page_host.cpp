@@ -13,12 +13,12 @@
 
 namespace host {
 
-std::optional<int> RunInPage(const Options& options) {
+std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
   if (!page::Attached()) {
     std::cerr << "vorl-intro: no page to show it on, running headless\n";
     return std::nullopt;
   }
-  ShowOutput output(options, HostKind::kWindow);
+  ShowOutput output(options, HostKind::kWindow, writePng);
   timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   PageShow show(output, output.Pc().soundCard && page::AudioReady());
   ProgramEnded end = output.Run();

@@ -1,3 +1,5 @@
+#include "host/web/stored_png.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -5,10 +7,8 @@
 #include <vector>
 
 #include "host/output_file.h"
-#include "host/png_writer.h"
+#include "host/view/shown_frame.h"
 
-// The web build has no compression library: its PNGs keep the rows in stored
-// deflate blocks, which every PNG reader takes.
 namespace host {
 namespace {
 
@@ -75,7 +75,7 @@ std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
 
 }  // namespace
 
-bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
+bool WriteStoredPng(const machine::Frame& frame, const std::filesystem::path& file) {
   bool indexed = !frame.indices.empty();
   size_t stride = static_cast<size_t>(frame.width) * (indexed ? 1 : 3);
   const uint8_t* pixels = indexed ? frame.indices.data() : frame.rgb.data();
@@ -91,6 +91,12 @@ bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
   header.insert(header.end(), {8, static_cast<uint8_t>(indexed ? 3 : 2), 0, 0, 0});
   PngBytes png;
   png.Chunk("IHDR", header);
+  Size perUnit = PixelsPerUnit({frame.width, frame.height});
+  std::vector<uint8_t> aspect;
+  PutBe32(aspect, static_cast<uint32_t>(perUnit.width));
+  PutBe32(aspect, static_cast<uint32_t>(perUnit.height));
+  aspect.push_back(0);  // the unit is unknown: an aspect, not a resolution
+  png.Chunk("pHYs", aspect);
   if (indexed) png.Chunk("PLTE", {frame.palette.begin(), frame.palette.end()});
   png.Chunk("IDAT", StoredZlib(raw));
   png.Chunk("IEND", {});

@@ -90,6 +90,14 @@ TEST(CommandLine, BadArgumentsGiveOneLineNamingTheFlagAndStatus64) {
       {"--captions", "c.txt"},
       {"--captions", "/no/such/dir/c.vtt"},
       {"--captions", ".srt"},
+      {"--screenshot-size", "324x243"},
+      {"--screenshot-size", "1600x1000"},
+      {"--screenshot-size", "316x237"},
+      {"--screenshot-size", "7684x5763"},
+      {"--screenshot-size", "+1600x1200"},
+      {"--screenshot-size", "1600x1200x"},
+      {"--screenshot-size", "99999999999x1200"},
+      {"--screenshot-size", ""},
       {"--key", "1=Esc\n--headless\x1b[2J"},
   };
   for (const auto& args : bad) {
@@ -125,6 +133,8 @@ TEST(CommandLine, TheEdgesOfEachRangeAreAccepted) {
       {"--record-audio", "a.wav"},
       {"--captions", "c.vtt"},
       {"--captions", "c.srt"},
+      {"--screenshot-size", "320x240"},
+      {"--screenshot-size", "7680x5760"},
   };
   for (const auto& args : good) {
     auto parsed = Parse(args);
@@ -140,7 +150,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {
   auto help = std::get<Exit>(Parse({"--help"}));
   EXPECT_EQ(help.status, 0);
   for (const char* flag : {"--headless", "--screenshot", "--record-audio", "--trace-ports", "--no-sound-card",
-                           "--capture-dir", "--captions"})
+                           "--capture-dir", "--captions", "--screenshot-size"})
     EXPECT_NE(help.text.find(flag), std::string::npos) << flag;
   // The value forms, the window's keys, the headless key waits, the data folder and every exit status.
   for (const char* told :

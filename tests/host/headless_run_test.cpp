@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tests/support/capture.h"
+#include "tests/support/rgb_png.h"
 
 namespace {
 
@@ -123,16 +124,58 @@ TEST_F(HeadlessRun, SameInputsGiveIdenticalOutputs) {
   EXPECT_EQ(outputs[0], outputs[1]);
 }
 
-TEST_F(HeadlessRun, ScreenshotsAreIndexedIn256ColoursAndRgbOtherwise) {
-  fs::path text = dir / "text.png", titles = dir / "titles.png";
-  ASSERT_EQ(Start("--screenshot 0.2=" + text.string() + " --screenshot 2.5=" + titles.string()).status, 0);
-  PngInfo first = ReadPng(text), second = ReadPng(titles);
-  EXPECT_EQ(first.width, 720);
-  EXPECT_EQ(first.height, 400);
-  EXPECT_EQ(first.colourType, PNG_COLOR_TYPE_RGB);
-  EXPECT_EQ(second.width, 320);
-  EXPECT_EQ(second.height, 200);
-  EXPECT_EQ(second.colourType, PNG_COLOR_TYPE_PALETTE);
+// Each mode's pixels as the 4:3 display shows them: the text mode's 720x400 at
+// 20 wide to 27 high, 320x200 at 5 to 6, 640x480 square.
+TEST_F(HeadlessRun, ScreenshotsAreIndexedIn256ColoursAndRgbOtherwiseWithTheDisplaysPixelAspect) {
+  struct Shot {
+    const char* at;
+    int width, height, colourType;
+    std::pair<uint32_t, uint32_t> perUnit;
+  };
+  const Shot shots[] = {
+      {"0.2", 720, 400, PNG_COLOR_TYPE_RGB, {27, 20}},
+      {"2.5", 320, 200, PNG_COLOR_TYPE_PALETTE, {6, 5}},
+      {"27", 640, 480, PNG_COLOR_TYPE_RGB, {1, 1}},
+  };
+  std::string args;
+  for (const Shot& shot : shots)
+    args += std::string(" --screenshot ") + shot.at + "=" + (dir / shot.at).string() + ".png";
+  ASSERT_EQ(Start(args).status, 0);
+  for (const Shot& shot : shots) {
+    fs::path file = dir / (std::string(shot.at) + ".png");
+    PngInfo info = ReadPng(file);
+    EXPECT_EQ(info.width, shot.width) << shot.at;
+    EXPECT_EQ(info.height, shot.height) << shot.at;
+    EXPECT_EQ(info.colourType, shot.colourType) << shot.at;
+    EXPECT_EQ(testing_support::ReadPixelsPerUnit(file), shot.perUnit) << shot.at;
+    EXPECT_TRUE(Capture("pngcheck " + file.string()).starts_with("OK: ")) << shot.at;
+  }
+}
+
+// --screenshot-size: the picture as the window shows it, 320x200 in whole 5x6 blocks at 1600x1200.
+TEST_F(HeadlessRun, ScreenshotsAtASizeAreTheWindowsPictureInRgbWithSquarePixels) {
+  fs::path native = dir / "native.png", shown = dir / "shown.png", logo = dir / "logo.png";
+  ASSERT_EQ(Start("--screenshot 2.5=" + native.string()).status, 0);
+  ASSERT_EQ(Start("--screenshot-size 1600x1200 --screenshot 2.5=" + shown.string() +
+                  " --screenshot 0.2=" + logo.string())
+                .status,
+            0);
+  testing_support::RgbPicture small = testing_support::ReadRgbPng(native),
+                              large = testing_support::ReadRgbPng(shown);
+  ASSERT_EQ(large.width, 1600);
+  ASSERT_EQ(large.height, 1200);
+  EXPECT_EQ(ReadPng(shown).colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(testing_support::ReadPixelsPerUnit(shown), std::make_pair(1u, 1u));
+  size_t differing = 0;
+  for (int y = 0; y < large.height; ++y)
+    for (int x = 0; x < large.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        differing += large.rgb[(static_cast<size_t>(y) * 1600 + x) * 3 + c] !=
+                     small.rgb[(static_cast<size_t>(y / 6) * 320 + x / 5) * 3 + c];
+  EXPECT_EQ(differing, 0u);
+  PngInfo text = ReadPng(logo);
+  EXPECT_EQ(text.width, 1600);
+  EXPECT_EQ(text.height, 1200);
 }
 
 TEST_F(HeadlessRun, AKeyTypedDuringTheCreditsEndsTheShowAtOnce) {

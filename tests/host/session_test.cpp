@@ -53,7 +53,7 @@ TEST(ShowSessionCard, BlasterDescribesTheCardUnlessTheCommandLineSetsIt) {
     options.sbDma = c.dma;
     options.noSoundCard = c.noCard;
     options.env = c.env;
-    host::ShowSession session(options, host::HostKind::kHeadless);
+    host::ShowSession session(options, host::HostKind::kHeadless, nullptr);
     EXPECT_EQ(session.Pc().soundCard.has_value(), !c.noCard) << c.what;
     EXPECT_EQ(GetEnvironment("BLASTER"), c.blaster) << c.what;
     auto end = EndOf([] {

@@ -119,4 +119,21 @@ TEST(ShowMarks, EveryTypedLetterStartsACueThatLastsUntilTheNext) {
   ExpectNear(marks.captions.front().from, 1.70290144, "P");
 }
 
+TEST(ShowMarks, AQuietRunIsHeardOnlyByItsOwnCollector) {
+  size_t heard = 0;
+  timeline::Listening outer([&heard](const timeline::Entry&) { ++heard; });
+  EXPECT_EQ(host::QuietShowMarks(ShowIn("data")).scenes.size(), host::kSceneNames.size());
+  EXPECT_EQ(heard, 0u);
+  timeline::Record("clear", Nanos{0});
+  EXPECT_EQ(heard, 1u);
+}
+
+TEST(ShowMarks, ScenesAreNamedOnTheCommandLineWithADashForTheBlank) {
+  const std::pair<const char*, std::optional<std::string>> names[] = {
+      {"logo", "logo"},       {"credits", "credits"},  {"final-key", "final key"}, {"final key", "final key"},
+      {"Logo", std::nullopt}, {"final", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [given, scene] : names) EXPECT_EQ(host::SceneNamed(given), scene) << given;
+}
+
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   fs::create_directory(dir / "shots");
   std::ofstream(dir / "shots/vorl-intro-1.png") << "kept";
   fs::create_symlink(dir / "victim", dir / "shots/vorl-intro-2.png");
-  Window window = StartShow({"--scale", "3", "--capture-dir", "shots"});
+  Window window = StartShow({"--scale", "3", "--capture-dir", "shots", "--screenshot-size", "1280x960"});
   auto headless = Headless();
   ASSERT_GE(headless.size(), 3u);
   // Every event before the end's mode restore has happened: the show waits for its final key.
@@ -216,8 +216,9 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   EXPECT_EQ(ReadWholeFile(dir / "shots/vorl-intro-1.png"), "kept");
   EXPECT_FALSE(fs::exists(dir / "victim"));
   Image written = Image::Read(file);
-  EXPECT_EQ(written.width, 640);
-  EXPECT_TRUE(written.rgb == credits.rgb) << "the screenshot is the display at its own size";
+  EXPECT_EQ(written.width, 1280);
+  EXPECT_TRUE(written.rgb == SharplyScaled(credits, 1280, 960).rgb)
+      << "the screenshot is the picture as a window of --screenshot-size shows it";
 
   ASSERT_TRUE(display->Keys(window, "space"));
   auto pressed = Clock::now();

@@ -107,7 +107,7 @@ TEST(SoxPlaybackRecording, RecordAudioWritesWhatTheCardPlayedAsAWavThatSoxReads)
     host::Options options;
     options.dir = dir.path;
     options.recordAudio = recorded;
-    host::ShowSession session(options, host::HostKind::kHeadless);
+    host::ShowSession session(options, host::HostKind::kHeadless, nullptr);
     PlayWave("SOX.WAV");
   }
   EXPECT_EQ(Capture("sox --i -r " + recorded.string()), "21739\n");  // 1,000,000 / (256 - 233) / 2

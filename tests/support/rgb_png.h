@@ -3,7 +3,10 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -26,6 +29,27 @@ inline RgbPicture ReadRgbPng(const std::filesystem::path& file) {
   picture.rgb.resize(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) picture = {};
   return picture;
+}
+
+// A PNG file's pHYs as an aspect (no unit): pixels per unit across and down;
+// nothing when it has none, or when it cannot be read.
+inline std::optional<std::pair<uint32_t, uint32_t>> ReadPixelsPerUnit(const std::filesystem::path& file) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::optional<std::pair<uint32_t, uint32_t>> perUnit;
+  if (!setjmp(png_jmpbuf(png))) {
+    png_init_io(png, in);
+    png_read_info(png, info);
+    png_uint_32 across = 0, down = 0;
+    int unit = -1;
+    if (png_get_pHYs(png, info, &across, &down, &unit) && unit == PNG_RESOLUTION_UNKNOWN)
+      perUnit.emplace(across, down);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(in);
+  return perUnit;
 }
 
 }  // namespace testing_support

@@ -6,6 +6,6 @@
 
 namespace host {
 
-int RunHeadlessRecording(const Options&) { throw std::runtime_error("the recording threw"); }
+int RunHeadlessRecording(const Options&, PngWriter) { throw std::runtime_error("the recording threw"); }
 
 }  // namespace host

@@ -15,6 +15,7 @@
 #include "tests/gif/fixtures.h"
 #include "tests/sound/sound_support.h"
 #include "tests/support/capture.h"
+#include "tests/support/rgb_png.h"
 
 namespace {
 
@@ -100,7 +101,11 @@ TEST_P(WebCore, GivesTheNativeResults) {
   for (const char* t : kShotTimes) {
     auto expected = ReadPicture(dir / "native" / (std::string(t) + ".png"));
     ASSERT_TRUE(expected) << "native screenshot at " << t;
-    EXPECT_EQ(ReadPicture(dir / "web" / (std::string(t) + ".png")), expected) << "screenshot at " << t;
+    fs::path shot = dir / "web" / (std::string(t) + ".png");
+    EXPECT_EQ(ReadPicture(shot), expected) << "screenshot at " << t;
+    EXPECT_EQ(testing_support::ReadPixelsPerUnit(shot),
+              testing_support::ReadPixelsPerUnit(dir / "native" / (std::string(t) + ".png")))
+        << "screenshot at " << t;
   }
 }
 
@@ -120,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DamagedPicture", Truncated(OurPicture(), 900), {}, ""},
         Case{"SixteenBitSound", {}, sound_testing::WaveFile(1, 11025, sound_testing::Ramp(4000), 16), ""},
         Case{"NoSoundCard", {}, {}, "--no-sound-card"},
-        Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"}),
+        Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"},
+        Case{"ScreenshotsAsTheWindowShowsThem", {}, {}, "--screenshot-size 1600x1200"}),
     [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // The command line's answers: help, version and the one line for each bad argument.

@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "host/png/png_file.h"
 
 #include <png.h>
 
@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/output_file.h"
+#include "host/view/shown_frame.h"
 
 namespace host {
 namespace {
@@ -34,6 +35,9 @@ bool Encode(const machine::Frame& frame, std::FILE* out, int& error) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  Size perUnit = PixelsPerUnit({frame.width, frame.height});
+  png_set_pHYs(png, info, static_cast<png_uint_32>(perUnit.width), static_cast<png_uint_32>(perUnit.height),
+               PNG_RESOLUTION_UNKNOWN);
   png_color palette[256];
   if (indexed) {
     for (int i = 0; i < 256; ++i)
@@ -51,15 +55,15 @@ bool Encode(const machine::Frame& frame, std::FILE* out, int& error) {
 
 }  // namespace
 
-bool WritePng(const machine::Frame& frame, std::FILE* out) {
+bool WritePngTo(const machine::Frame& frame, std::FILE* out) {
   int error = 0;
   bool written = Encode(frame, out, error) && std::fflush(out) == 0;
   if (!written && error != 0) errno = error;
   return written;
 }
 
-bool WritePng(const machine::Frame& frame, const std::filesystem::path& file) {
-  return WriteWholeFile(file, [&](std::FILE* out) { return WritePng(frame, out); });
+bool WritePngFile(const machine::Frame& frame, const std::filesystem::path& file) {
+  return WriteWholeFile(file, [&](std::FILE* out) { return WritePngTo(frame, out); });
 }
 
 }  // namespace host
