@@ -53,7 +53,7 @@ Recorder WholeShow() {
   static const Recorder whole = [] {
     Recorder recorder;
     host::Options options = OurShow();
-    host::ShowOutput output(options, host::HostKind::kHeadless);
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     output.AddSink(recorder);
     output.Run();
     return recorder;
@@ -102,7 +102,7 @@ TEST(ShowOutput, ARunFromAnyMomentIsTheWholeShowFromThere) {
     Recorder late;
     host::Options options = OurShow();
     options.startAt = host::ShowMoment{FromSeconds(seconds), {}};
-    host::ShowOutput output(options, host::HostKind::kHeadless);
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     output.AddSink(late);
     output.Run();
     ExpectTheSameFrom(late, FromSeconds(seconds), "from " + std::to_string(seconds) + " s");
@@ -114,7 +114,7 @@ TEST(ShowOutput, ASeekBackOrForwardLandsOnTheShowAtThatMoment) {
   for (auto [when, to] : seeks) {
     Recorder seeking;
     host::Options options = OurShow();
-    host::ShowOutput output(options, host::HostKind::kHeadless);
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     bool sought = false;
     seeking.atFrame = [&](Nanos at) {
       if (at >= FromSeconds(when) && !std::exchange(sought, true)) output.SeekTo(FromSeconds(to));
@@ -137,7 +137,7 @@ TEST(ShowOutput, TheViewersKeysReplayAtTheirShowTimesAndAreForgottenBeforeASeekB
   for (Case c : {Case{17.5, EndReason::Escape}, Case{5.0, EndReason::Normal}}) {
     Recorder viewer;
     host::Options options = OurShow();
-    host::ShowOutput output(options, host::HostKind::kHeadless);
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     bool pressed = false, sought = false;
     viewer.atFrame = [&](Nanos at) {
       if (at >= FromSeconds(17.0) && !std::exchange(pressed, true))
@@ -158,7 +158,7 @@ TEST(ShowOutput, AMomentOutsideTheShowOrASceneItLacksIsRefused) {
   };
   for (const auto& [moment, message] : cases) {
     host::Options options = OurShow();
-    host::ShowOutput output(options, host::HostKind::kHeadless);
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     try {
       output.Resolve(moment, "--start-at");
       ADD_FAILURE() << "accepted " << message;
@@ -167,7 +167,7 @@ TEST(ShowOutput, AMomentOutsideTheShowOrASceneItLacksIsRefused) {
     }
   }
   host::Options options = OurShow();
-  host::ShowOutput output(options, host::HostKind::kHeadless);
+  host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
   EXPECT_EQ(output.Resolve({std::nullopt, "final-key"}, "--start-at"), output.Marks().scenes.back().at);
 }
 
