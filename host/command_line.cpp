@@ -297,6 +297,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.footer(HelpFooter());
   try {
     app.parse(argc, argv);
+    options.arguments.assign(argv, argv + argc);
     return Interpret(words, std::move(options));
   } catch (const CLI::CallForHelp&) {
     return Exit{0, app.help()};

@@ -41,6 +41,8 @@ struct Speed {
 };
 
 struct Options {
+  // The command line as given, for a module that reads it again in its own runtime.
+  std::vector<std::string> arguments;
   std::filesystem::path dir;  // empty: the data folder beside the program
   bool headless = false;
   Speed speed;

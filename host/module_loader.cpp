@@ -58,6 +58,12 @@ Entry* LoadEntry(const std::string& file, const char* name, std::string& error) 
   return entry;
 }
 
+std::vector<const char*> Arguments(const Options& options) {
+  std::vector<const char*> argv;
+  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
+  return argv;
+}
+
 PngEntry* LoadPngWriter() {
   std::string error;
   auto* entry = LoadEntry<PngEntry>(VORL_PNG_MODULE, kPngEntryName, error);
@@ -73,7 +79,8 @@ bool WritePngByModule(const machine::Frame& frame, const std::filesystem::path& 
     errno = ELIBACC;
     return false;
   }
-  return entry(&frame, file.c_str());
+  PngFrame plain = PngFrameOf(frame);
+  return entry(&plain, file.c_str());
 }
 
 std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
@@ -85,7 +92,8 @@ std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
   if (!entry) return RunningHeadless("no window (" + error + ")");
   // Never unloaded: the process ends soon after, and SDL may leave handlers behind.
   int status = 0;
-  if (!entry(&options, &status)) return std::nullopt;
+  auto argv = Arguments(options);
+  if (!entry(static_cast<int>(argv.size()), argv.data(), &status)) return std::nullopt;
   return status;
 }
 
@@ -97,7 +105,8 @@ int RunHeadlessOrLoadVideo(const Options& options, PngWriter writePng) {
     std::cerr << "vorl-intro: cannot write videos (" << error << ")\n";
     return kEncoderMissing;
   }
-  return entry(&options);
+  auto argv = Arguments(options);
+  return entry(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace host

@@ -22,6 +22,11 @@ using HeadlessHost = int (*)(const Options& options, PngWriter writePng);
 // of its own and nothing thrown in a module can pass into it.
 int ReportUnanswered(const std::exception& error);
 
+// A module's options: the command line that the program has already read and
+// checked, read again in the module's own runtime. Throws std::invalid_argument
+// when it asks for no run.
+Options ParsedOptions(int argc, const char* const* argv);
+
 // The program's main: help, version and bad arguments answered, then the show
 // in `shown`, or in `headless` when asked for or when it cannot be shown, the
 // screenshots written by `writePng`.

@@ -102,8 +102,9 @@ std::optional<int> RunInWindow(const Options& options, ShowRunner run) {
   return status;
 }
 
-bool EnterWindow(const Options& options, ShowRunner run, int* status) {
+bool EnterWindow(int argc, const char* const* argv, ShowRunner run, int* status) {
   try {
+    Options options = ParsedOptions(argc, argv);
     auto ended = RunInWindow(options, run);
     if (ended) *status = *ended;
     return ended.has_value();

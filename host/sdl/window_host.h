@@ -18,8 +18,8 @@ using ShowRunner = int (*)(const Options& options, ShowOutput& output,
 // has then said so, and the show has not started.
 std::optional<int> RunInWindow(const Options& options, ShowRunner run);
 
-// A window module's entry: RunInWindow with nothing thrown past it, the status
-// in `status`; false when there is no display.
-bool EnterWindow(const Options& options, ShowRunner run, int* status);
+// A window module's entry: RunInWindow of the command line with nothing thrown
+// past it, the status in `status`; false when there is no display.
+bool EnterWindow(int argc, const char* const* argv, ShowRunner run, int* status);
 
 }  // namespace host

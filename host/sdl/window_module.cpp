@@ -13,7 +13,8 @@ int RunShow(const host::Options&, host::ShowOutput& output,
 
 }  // namespace
 
-extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(const host::Options* options, int* status) {
+extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(int argc, const char* const* argv,
+                                                                  int* status) {
   static_assert(std::is_same_v<decltype(vorl_run_in_window), host::WindowEntry>);
-  return host::EnterWindow(*options, RunShow, status);
+  return host::EnterWindow(argc, argv, RunShow, status);
 }

@@ -12,7 +12,8 @@ int RunShowRecording(const host::Options& options, host::ShowOutput& output,
 }  // namespace
 
 // The window host with the video export, loaded in place of the plain one when a video is asked for.
-extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(const host::Options* options, int* status) {
+extern "C" [[gnu::visibility("default")]] bool vorl_run_in_window(int argc, const char* const* argv,
+                                                                  int* status) {
   static_assert(std::is_same_v<decltype(vorl_run_in_window), host::WindowEntry>);
-  return host::EnterWindow(*options, RunShowRecording, status);
+  return host::EnterWindow(argc, argv, RunShowRecording, status);
 }

@@ -4,10 +4,10 @@
 #include "host/run_program.h"
 #include "host/video/video_export.h"
 
-extern "C" [[gnu::visibility("default")]] int vorl_run_recording(const host::Options* options) {
+extern "C" [[gnu::visibility("default")]] int vorl_run_recording(int argc, const char* const* argv) {
   static_assert(std::is_same_v<decltype(vorl_run_recording), host::VideoEntry>);
   try {
-    return host::RunHeadlessRecording(*options, host::WritePngFile);
+    return host::RunHeadlessRecording(host::ParsedOptions(argc, argv), host::WritePngFile);
   } catch (const std::exception& error) {
     return host::ReportUnanswered(error);
   }
