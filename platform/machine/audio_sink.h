@@ -15,8 +15,9 @@ struct AudioFormat {
   bool operator==(const AudioFormat&) const = default;
 };
 
-// A listener to what the sound card plays, for hosts: the window host sounds it,
-// `--record-audio` writes it to a file. Calls come from inside the machine, in
+// A listener to what the sound card plays, for hosts: the output unit lays it
+// on show time for the window, the page and the video, `--record-audio` writes
+// it to a file. Calls come from inside the machine, in
 // show-time order, while the program runs; a sink must not call back into it.
 // The bytes are the ones the card converted, before the mixer's volume.
 // Attach with `machine.soundCard->AddSink(sink)` when the machine has a card.
