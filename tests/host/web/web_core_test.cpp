@@ -100,6 +100,11 @@ TEST_P(WebCore, GivesTheNativeResults) {
       sound_testing::SameBytes(ReadWholeFile(dir / "web/a.wav"), ReadWholeFile(dir / "native/a.wav")));
   for (const char* t : kShotTimes) {
     auto expected = ReadPicture(dir / "native" / (std::string(t) + ".png"));
+    // A run from a later moment takes none of the screenshots before it.
+    if (GetParam().args.find("--start-at") != std::string::npos && !expected) {
+      EXPECT_FALSE(fs::exists(dir / "web" / (std::string(t) + ".png"))) << "screenshot at " << t;
+      continue;
+    }
     ASSERT_TRUE(expected) << "native screenshot at " << t;
     fs::path shot = dir / "web" / (std::string(t) + ".png");
     EXPECT_EQ(ReadPicture(shot), expected) << "screenshot at " << t;
@@ -126,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SixteenBitSound", {}, sound_testing::WaveFile(1, 11025, sound_testing::Ramp(4000), 16), ""},
         Case{"NoSoundCard", {}, {}, "--no-sound-card"},
         Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"},
-        Case{"ScreenshotsAsTheWindowShowsThem", {}, {}, "--screenshot-size 1600x1200"}),
+        Case{"ScreenshotsAsTheWindowShowsThem", {}, {}, "--screenshot-size 1600x1200"},
+        Case{"FromTheRumbleToTheCredits", {}, {}, "--start-at 6.5 --stop-at credits"}),
     [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 // The command line's answers: help, version and the one line for each bad argument.
