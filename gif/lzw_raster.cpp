@@ -23,10 +23,10 @@ std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
 // The number of pixels in each entry's string, and whether those numbers hold: an
 // entry whose prefix is not older than itself (damage after a clear code) makes
 // later lengths unreliable, and the strings then go through the stack only.
-std::array<int16_t, kDictionarySize> stringLength{};
+std::array<uint16_t, kDictionarySize> stringLength{};
 int16_t lengthsHold = 0;
 
-constexpr int16_t kFitsNoRow = 0x4000;  // longer than any row, and than any chain added to it
+constexpr uint16_t kFitsNoRow = 0x8000;  // longer than any row, and than any chain added to it
 
 int16_t PowerOfTwo(int exponent) { return static_cast<int16_t>(std::lround(std::pow(2.0, exponent))); }
 
@@ -53,7 +53,7 @@ void ForgetEarlierPicture() {
 }
 
 void OutputPixel(int16_t value) {
-  pixelStack[0] = value;
+  pixelStack.back() = static_cast<uint8_t>(value);
   stackCount = 1;
   OutputStack();
 }
@@ -62,7 +62,8 @@ void OutputPixel(int16_t value) {
 void SetEntry(int at, int prefix, int suffix) {
   prefixTable[static_cast<size_t>(at)] = static_cast<int16_t>(prefix);
   suffixTable[static_cast<size_t>(at)] = static_cast<int16_t>(suffix);
-  stringLength[static_cast<size_t>(at)] = static_cast<int16_t>(stringLength[static_cast<size_t>(prefix)] + 1);
+  stringLength[static_cast<size_t>(at)] =
+      static_cast<uint16_t>(stringLength[static_cast<size_t>(prefix)] + 1);
 }
 
 void AddEntry() {
@@ -85,12 +86,6 @@ void StartAfterClear() {
   OutputPixel(firstPixel);
 }
 
-// Follows `code` back `count` steps through the dictionary.
-int Skip(int code, int count) {
-  for (; count > 0; --count) code = prefixTable[static_cast<size_t>(code)];
-  return code;
-}
-
 // Writes the string of `code` backwards from its last pixel at `last`, and gives
 // its first pixel. Only for a code whose length holds.
 int WriteChain(int code, int firstFree, uint8_t* last) {
@@ -100,76 +95,28 @@ int WriteChain(int code, int firstFree, uint8_t* last) {
   return code;
 }
 
-// The same, its first pixel becoming `firstPixel`.
-void WriteString(int code, uint8_t* last) {
-  firstPixel = static_cast<int16_t>(WriteChain(code, firstFreeCode, last));
-}
-
-// Writes the last `count` pixels of the string of `code`, none of them its first.
-void WriteLastPixels(int code, int count, uint8_t* last) {
-  for (; count > 0; --count, code = prefixTable[static_cast<size_t>(code)])
-    *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
-}
-
-// `pending` marks the entry about to be made: the previous string and its first
-// pixel. A code not defined since the last clear has no length to go by.
-bool LengthHolds(int code) { return lengthsHold != 0 && code < nextFreeCode; }
-
-int StringLength(int code, bool pending) {
-  return stringLength[static_cast<size_t>(code)] + (pending ? 1 : 0);
-}
-
-// Writes the string straight into its row when it lands whole on the row's shown part.
-bool StoreStringDirectly(int code, bool pending) {
-  int length = StringLength(code, pending);
-  if (!LengthHolds(code) || length > RoomInRow()) return false;
-  uint8_t* last = videoMemory + rowBase + outX + length - 1;
-  if (pending) *last-- = static_cast<uint8_t>(firstPixel);
-  WriteString(code, last);
-  outX = static_cast<int16_t>(outX + length);
-  pixelsUnbooked += length;
-  if (outX == imageRight) NextScanLine();
-  return true;
-}
-
-// A string that ends one row and starts the next, on an image that lies within
-// the screen's columns: its head up to the row's end, then its tail at the start
-// of the next row.
-bool StoreAcrossRowEnd(int code, bool pending) {
-  int length = StringLength(code, pending), head = imageRight - outX, tail = length - head;
-  if (!LengthHolds(code) || imageLeft < 0 || imageRight > kScreenWidth || head != RoomInRow() || tail <= 0 ||
-      tail > imageRight - imageLeft)
-    return false;
-  int16_t lastPixel = firstPixel;  // a pending string ends on the pixel it starts with
-  int chainTail = tail - (pending ? 1 : 0);
-  WriteString(Skip(code, chainTail), videoMemory + rowBase + imageRight - 1);
-  pixelsUnbooked += head;
-  NextScanLine();
-  if (rowShown != 0) {
-    uint8_t* last = videoMemory + rowBase + outX + tail - 1;
-    if (pending) *last-- = static_cast<uint8_t>(lastPixel);
-    WriteLastPixels(code, chainTail, last);
-    pixelsUnbooked += tail;
+// The first pixel of the string of `code`.
+int FirstOfChain(int code, int firstFree) {
+  for (; code >= firstFree; code = prefixTable[static_cast<size_t>(code)]) {
   }
-  outX = static_cast<int16_t>(outX + tail);
-  if (outX == imageRight) NextScanLine();
-  return true;
+  return code;
 }
 
-// The string through the stack: its pixels may cross rows or leave the screen.
-// False for a chain that loops.
+// The string through the stack, wherever its pixels land. False for a chain that
+// loops.
 bool StackString(int code, bool pending) {
   const int first = firstFreeCode;
-  int count = 0;
-  if (pending) pixelStack[static_cast<size_t>(count++)] = firstPixel;
+  uint8_t* const top = pixelStack.data() + kDictionarySize;
+  uint8_t* pushed = top;
+  if (pending) *--pushed = static_cast<uint8_t>(firstPixel);
   while (code >= first) {
-    if (count == kDictionarySize - 1) return false;  // longer than any chain: it loops
-    pixelStack[static_cast<size_t>(count++)] = suffixTable[static_cast<size_t>(code)];
+    if (top - pushed == kDictionarySize - 1) return false;  // longer than any chain: it loops
+    *--pushed = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
     code = prefixTable[static_cast<size_t>(code)];
   }
   firstPixel = static_cast<int16_t>(code);
-  pixelStack[static_cast<size_t>(count++)] = firstPixel;
-  stackCount = static_cast<int16_t>(count);
+  *--pushed = static_cast<uint8_t>(code);
+  stackCount = static_cast<int16_t>(top - pushed);
   OutputStack();
   return true;
 }
@@ -179,29 +126,26 @@ bool StackString(int code, bool pending) {
 bool OutputString() {
   if (newCode > nextFreeCode) return false;
   bool pending = newCode == nextFreeCode;
-  int code = pending ? oldCode : newCode;
-  if (!StoreStringDirectly(code, pending) && !StoreAcrossRowEnd(code, pending) && !StackString(code, pending))
-    return false;
+  if (!StackString(pending ? oldCode : newCode, pending)) return false;
   AddEntry();
   oldCode = newCode;
   return true;
 }
 
-// Decodes the codes whose strings land whole inside the row's shown part, with
-// the fields it moves in locals, since each byte stored could otherwise alias
-// them. Stops at the first code it leaves to the other routines, in `newCode`,
-// or, returning false, where the sub-block in hand runs out of bits.
-bool StoreCodesStraight() {
-  if (lengthsHold == 0 || oldCode >= nextFreeCode) return false;
+// Decodes the codes whose strings land whole inside `span`, stored or, on a span
+// that is not stored, passed over by their lengths: the dictionary is built alike. The fields it moves are
+// kept in locals, since each byte stored could otherwise alias them. Stops at the first code it leaves to the
+// stack, in `newCode`, or, returning false, where the sub-block in hand runs out of bits.
+template <bool kStored>
+bool DecodeWithinSpan(RowSpan span) {
   const int firstFree = firstFreeCode;
   const uint8_t* byte = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockPosition - 1;
   const uint8_t* const blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
   uint64_t bits = bitAccumulator;
   int bitCount = bitsLeft, size = codeSize, mask = maxCode;
   int next = nextFreeCode, old = oldCode, first = firstPixel;
-  uint8_t* const start = videoMemory + rowBase + outX;
-  uint8_t* out = start;
-  int room = RoomInRow();
+  uint8_t* out = span.at;
+  int room = span.room;
   bool haveCode = true;
   int code = 0;
   for (;;) {
@@ -231,8 +175,13 @@ bool StoreCodesStraight() {
     }
     int length = stringLength[static_cast<size_t>(code)];  // the clear and end codes fit nowhere
     if (length >= room) break;
-    first = WriteChain(code, firstFree, out + length - 1);
-    out += length, room -= length;
+    if constexpr (kStored) {
+      first = WriteChain(code, firstFree, out + length - 1);
+      out += length;
+    } else {
+      first = FirstOfChain(code, firstFree);
+    }
+    room -= length;
     if (next < kDictionarySize) {
       SetEntry(next, old, first);
       if (++next > mask && size < kWidestCode) ++size, mask = mask * 2 + 1;
@@ -247,10 +196,18 @@ bool StoreCodesStraight() {
   nextFreeCode = static_cast<int16_t>(next);
   oldCode = static_cast<int16_t>(old);
   firstPixel = static_cast<int16_t>(first);
-  outX = static_cast<int16_t>(outX + (out - start));
-  pixelsUnbooked += out - start;
+  outX = static_cast<int16_t>(outX + span.room - room);
+  if constexpr (kStored) pixelsUnbooked += span.room - room;
   if (haveCode) newCode = static_cast<int16_t>(code);
   return haveCode;
+}
+
+// The codes the straight loop can take, from the stream's next one on, while
+// every entry's length and first pixel hold.
+bool DecodeStraight() {
+  if (lengthsHold == 0 || oldCode >= nextFreeCode) return false;
+  RowSpan span = SpanAtOutX();
+  return span.at != nullptr ? DecodeWithinSpan<true>(span) : DecodeWithinSpan<false>(span);
 }
 
 }  // namespace
@@ -268,8 +225,8 @@ void SetUpDecoder() {
   maxCode = initialMaxCode;
   // Codes below the clear code stand for one pixel each. The clear and end codes
   // stand for none: a length that fits no row keeps them, and any string damage
-  // builds on them, off the straight paths.
-  std::fill_n(stringLength.begin(), clearCode, int16_t{1});
+  // builds on them, off the straight path.
+  std::fill_n(stringLength.begin(), clearCode, uint16_t{1});
   stringLength[static_cast<size_t>(clearCode)] = stringLength[static_cast<size_t>(endCode)] = kFitsNoRow;
   bitAccumulator = 0;
   bitsLeft = 0;
@@ -280,7 +237,7 @@ void SetUpDecoder() {
 
 void DecodeRaster() {
   for (;;) {
-    if (!StoreCodesStraight()) ReadCode();
+    if (!DecodeStraight()) ReadCode();
     if (newCode == clearCode) {
       StartAfterClear();
     } else if (newCode != endCode && !OutputString()) {
