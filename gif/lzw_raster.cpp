@@ -66,15 +66,24 @@ void SetEntry(int at, int prefix, int suffix) {
       static_cast<uint16_t>(stringLength[static_cast<size_t>(prefix)] + 1);
 }
 
-void AddEntry() {
-  if (nextFreeCode >= kDictionarySize) return;
-  if (oldCode >= nextFreeCode) lengthsHold = 0;
-  SetEntry(nextFreeCode, oldCode, firstPixel);
-  ++nextFreeCode;
-  if (nextFreeCode > maxCode && codeSize < kWidestCode) {
-    ++codeSize;
-    maxCode = static_cast<int16_t>(maxCode * 2 + 1);
+// Makes entry `next`, the string of `prefix` then `suffix`, unless the dictionary
+// is full; the codes widen once the last entry of their width is made.
+void MakeEntry(int& next, int& size, int& mask, int prefix, int suffix) {
+  if (next < mask) {
+    SetEntry(next++, prefix, suffix);
+  } else if (next < kDictionarySize) {
+    SetEntry(next++, prefix, suffix);
+    if (size < kWidestCode) ++size, mask = mask * 2 + 1;
   }
+}
+
+void AddEntry() {
+  if (oldCode >= nextFreeCode) lengthsHold = 0;
+  int next = nextFreeCode, size = codeSize, mask = maxCode;
+  MakeEntry(next, size, mask, oldCode, firstPixel);
+  nextFreeCode = static_cast<int16_t>(next);
+  codeSize = static_cast<int16_t>(size);
+  maxCode = static_cast<int16_t>(mask);
 }
 
 void StartAfterClear() {
@@ -182,10 +191,7 @@ bool DecodeWithinSpan(RowSpan span) {
       first = FirstOfChain(code, firstFree);
     }
     room -= length;
-    if (next < kDictionarySize) {
-      SetEntry(next, old, first);
-      if (++next > mask && size < kWidestCode) ++size, mask = mask * 2 + 1;
-    }
+    MakeEntry(next, size, mask, old, first);
     old = code;
   }
   blockPosition = static_cast<int16_t>(blockLength - (blockEnd - byte) + 1);
