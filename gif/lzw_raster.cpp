@@ -111,20 +111,25 @@ int FirstOfChain(int code, int firstFree) {
   return code;
 }
 
-// The string through the stack, wherever its pixels land. False for a chain that
-// loops.
+// The string through the stack, wherever its pixels land. A known length fills it
+// straight; otherwise the walk stops at a chain longer than any dictionary holds,
+// one that loops, and gives false.
 bool StackString(int code, bool pending) {
-  const int first = firstFreeCode;
   uint8_t* const top = pixelStack.data() + kDictionarySize;
   uint8_t* pushed = top;
   if (pending) *--pushed = static_cast<uint8_t>(firstPixel);
-  while (code >= first) {
-    if (top - pushed == kDictionarySize - 1) return false;  // longer than any chain: it loops
-    *--pushed = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
-    code = prefixTable[static_cast<size_t>(code)];
+  const int first = firstFreeCode, length = stringLength[static_cast<size_t>(code)];
+  if (lengthsHold != 0 && code < nextFreeCode && length < kDictionarySize) {
+    pushed -= length;
+    code = WriteChain(code, first, pushed + length - 1);
+  } else {
+    for (; code >= first; code = prefixTable[static_cast<size_t>(code)]) {
+      if (top - pushed == kDictionarySize - 1) return false;
+      *--pushed = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
+    }
+    *--pushed = static_cast<uint8_t>(code);
   }
   firstPixel = static_cast<int16_t>(code);
-  *--pushed = static_cast<uint8_t>(code);
   stackCount = static_cast<int16_t>(top - pushed);
   OutputStack();
   return true;

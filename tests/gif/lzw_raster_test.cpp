@@ -185,7 +185,8 @@ TEST(LzwRaster, PixelsOffTheScreenAreDropped) {
                                          {"from row 200", 3, 200, 10, 10},
                                          {"far below", 0, 30000, 50, 3},
                                          {"far left", -32768, 10, 40, 3},
-                                         {"past the right", 310, 195, 30, 30}}) {
+                                         {"past the right", 310, 195, 30, 30},
+                                         {"past column 32767", 300, 5, 32767, 3}}) {
     gifenc::Picture picture = OnBackground(gif_testing::Pattern(c.width, c.height, 8));
     picture.left = c.left, picture.top = c.top;
     std::string file = Encoded(picture);
