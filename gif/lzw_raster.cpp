@@ -26,7 +26,8 @@ std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
 std::array<uint16_t, kDictionarySize> stringLength{};
 int16_t lengthsHold = 0;
 
-constexpr uint16_t kFitsNoRow = 0x8000;  // longer than any row, and than any chain added to it
+// Longer than any row (32767 columns at most), and than any chain added to it.
+constexpr uint16_t kFitsNoRow = 0x8000;
 
 int16_t PowerOfTwo(int exponent) { return static_cast<int16_t>(std::lround(std::pow(2.0, exponent))); }
 
@@ -106,14 +107,14 @@ int WriteChain(int code, int firstFree, uint8_t* last) {
 
 // The first pixel of the string of `code`.
 int FirstOfChain(int code, int firstFree) {
-  for (; code >= firstFree; code = prefixTable[static_cast<size_t>(code)]) {
-  }
+  while (code >= firstFree) code = prefixTable[static_cast<size_t>(code)];
   return code;
 }
 
-// The string through the stack, wherever its pixels land. A known length fills it
-// straight; otherwise the walk stops at a chain longer than any dictionary holds,
-// one that loops, and gives false.
+// The string through the stack, wherever its pixels land. A length that holds
+// fills it straight (the clear and end codes' lengths are too long for it); any
+// other walk stops at a chain longer than any dictionary holds, one that loops,
+// and gives false.
 bool StackString(int code, bool pending) {
   uint8_t* const top = pixelStack.data() + kDictionarySize;
   uint8_t* pushed = top;
@@ -146,10 +147,11 @@ bool OutputString() {
   return true;
 }
 
-// Decodes the codes whose strings land whole inside `span`, stored or, on a span
-// that is not stored, passed over by their lengths: the dictionary is built alike. The fields it moves are
-// kept in locals, since each byte stored could otherwise alias them. Stops at the first code it leaves to the
-// stack, in `newCode`, or, returning false, where the sub-block in hand runs out of bits.
+// Decodes the codes whose strings land whole inside `span`: stored, or, on a span
+// that is not stored, passed over by their lengths, the dictionary built alike.
+// The fields it moves are kept in locals, since each byte stored could otherwise
+// alias them. Stops at the first code it leaves to the stack, in `newCode`, or,
+// returning false, where the sub-block in hand runs out of bits.
 template <bool kStored>
 bool DecodeWithinSpan(RowSpan span) {
   const int firstFree = firstFreeCode;
@@ -214,7 +216,7 @@ bool DecodeWithinSpan(RowSpan span) {
 }
 
 // The codes the straight loop can take, from the stream's next one on, while
-// every entry's length and first pixel hold.
+// every entry's length holds.
 bool DecodeStraight() {
   if (lengthsHold == 0 || oldCode >= nextFreeCode) return false;
   RowSpan span = SpanAtOutX();
