@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "gif/byte_reader.h"
 #include "gif/raster_output.h"
@@ -19,11 +20,16 @@ int16_t initialCodeSize = 0, codeSize = 0, initialMaxCode = 0, maxCode = 0;
 uint64_t bitAccumulator = 0;
 int16_t bitsLeft = 0;
 int16_t newCode = 0, oldCode = 0, firstPixel = 0;
-std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
-// The number of pixels in each entry's string, and whether those numbers hold: an
-// entry whose prefix is not older than itself (damage after a clear code) makes
-// later lengths unreliable, and the strings then go through the stack only.
-std::array<uint16_t, kDictionarySize> stringLength{};
+// The tables side by side, so that one address reaches all three.
+struct Dictionary {
+  std::array<int16_t, kDictionarySize> prefixTable, suffixTable;
+  // The number of pixels in each entry's string.
+  std::array<uint16_t, kDictionarySize> stringLength;
+};
+Dictionary dictionary{};
+// Whether the string lengths hold: an entry whose prefix is not older than itself
+// (damage after a clear code) makes later ones unreliable, and the strings then
+// go through the stack only.
 int16_t lengthsHold = 0;
 
 // Longer than any row (32767 columns at most), and than any chain added to it.
@@ -46,9 +52,9 @@ void ReadCode() {
 
 // Each show starts from the state of the first: an empty dictionary, no code before.
 void ForgetEarlierPicture() {
-  prefixTable.fill(0);
-  suffixTable.fill(0);
-  stringLength.fill(0);
+  dictionary.prefixTable.fill(0);
+  dictionary.suffixTable.fill(0);
+  dictionary.stringLength.fill(0);
   oldCode = firstPixel = 0;
   lengthsHold = -1;
 }
@@ -60,16 +66,15 @@ void OutputPixel(int16_t value) {
 }
 
 // Makes dictionary entry `at`: the string of `prefix`, then `suffix`.
-void SetEntry(int at, int prefix, int suffix) {
-  prefixTable[static_cast<size_t>(at)] = static_cast<int16_t>(prefix);
-  suffixTable[static_cast<size_t>(at)] = static_cast<int16_t>(suffix);
-  stringLength[static_cast<size_t>(at)] =
-      static_cast<uint16_t>(stringLength[static_cast<size_t>(prefix)] + 1);
+void SetEntry(size_t at, size_t prefix, int suffix) {
+  dictionary.prefixTable[at] = static_cast<int16_t>(prefix);
+  dictionary.suffixTable[at] = static_cast<int16_t>(suffix);
+  dictionary.stringLength[at] = static_cast<uint16_t>(dictionary.stringLength[prefix] + 1);
 }
 
 // Makes entry `next`, the string of `prefix` then `suffix`, unless the dictionary
 // is full; the codes widen once the last entry of their width is made.
-void MakeEntry(int& next, int& size, int& mask, int prefix, int suffix) {
+void MakeEntry(size_t& next, int& size, size_t& mask, size_t prefix, int suffix) {
   if (next < mask) {
     SetEntry(next++, prefix, suffix);
   } else if (next < kDictionarySize) {
@@ -80,8 +85,9 @@ void MakeEntry(int& next, int& size, int& mask, int prefix, int suffix) {
 
 void AddEntry() {
   if (oldCode >= nextFreeCode) lengthsHold = 0;
-  int next = nextFreeCode, size = codeSize, mask = maxCode;
-  MakeEntry(next, size, mask, oldCode, firstPixel);
+  auto next = static_cast<size_t>(nextFreeCode), mask = static_cast<size_t>(maxCode);
+  int size = codeSize;
+  MakeEntry(next, size, mask, static_cast<size_t>(oldCode), firstPixel);
   nextFreeCode = static_cast<int16_t>(next);
   codeSize = static_cast<int16_t>(size);
   maxCode = static_cast<int16_t>(mask);
@@ -98,17 +104,17 @@ void StartAfterClear() {
 
 // Writes the string of `code` backwards from its last pixel at `last`, and gives
 // its first pixel. Only for a code whose length holds.
-int WriteChain(int code, int firstFree, uint8_t* last) {
-  for (; code >= firstFree; code = prefixTable[static_cast<size_t>(code)])
-    *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
+int WriteChain(size_t code, size_t firstFree, uint8_t* last) {
+  for (; code >= firstFree; code = static_cast<size_t>(dictionary.prefixTable[code]))
+    *last-- = static_cast<uint8_t>(dictionary.suffixTable[code]);
   *last = static_cast<uint8_t>(code);
-  return code;
+  return static_cast<int>(code);
 }
 
 // The first pixel of the string of `code`.
-int FirstOfChain(int code, int firstFree) {
-  while (code >= firstFree) code = prefixTable[static_cast<size_t>(code)];
-  return code;
+int FirstOfChain(size_t code, size_t firstFree) {
+  while (code >= firstFree) code = static_cast<size_t>(dictionary.prefixTable[code]);
+  return static_cast<int>(code);
 }
 
 // The string through the stack, wherever its pixels land. A length that holds
@@ -119,14 +125,14 @@ bool StackString(int code, bool pending) {
   uint8_t* const top = pixelStack.data() + kDictionarySize;
   uint8_t* pushed = top;
   if (pending) *--pushed = static_cast<uint8_t>(firstPixel);
-  const int first = firstFreeCode, length = stringLength[static_cast<size_t>(code)];
+  const int first = firstFreeCode, length = dictionary.stringLength[static_cast<size_t>(code)];
   if (lengthsHold != 0 && code < nextFreeCode && length < kDictionarySize) {
     pushed -= length;
-    code = WriteChain(code, first, pushed + length - 1);
+    code = WriteChain(static_cast<size_t>(code), static_cast<size_t>(first), pushed + length - 1);
   } else {
-    for (; code >= first; code = prefixTable[static_cast<size_t>(code)]) {
+    for (; code >= first; code = dictionary.prefixTable[static_cast<size_t>(code)]) {
       if (top - pushed == kDictionarySize - 1) return false;
-      *--pushed = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
+      *--pushed = static_cast<uint8_t>(dictionary.suffixTable[static_cast<size_t>(code)]);
     }
     *--pushed = static_cast<uint8_t>(code);
   }
@@ -147,23 +153,30 @@ bool OutputString() {
   return true;
 }
 
+// Where the straight loop stopped: before a code it has not read, at one in
+// `newCode` that it leaves to the stack, or after one whose string filled the span.
+enum class Stop { kCodeToRead, kCodeInHand, kSpanFilled };
+
 // Decodes the codes whose strings land whole inside `span`: stored, or, on a span
 // that is not stored, passed over by their lengths, the dictionary built alike.
 // The fields it moves are kept in locals, since each byte stored could otherwise
-// alias them. Stops at the first code it leaves to the stack, in `newCode`, or,
-// returning false, where the sub-block in hand runs out of bits.
+// alias them. It stops where the sub-block in hand runs out of bits, too.
 template <bool kStored>
-bool DecodeWithinSpan(RowSpan span) {
-  const int firstFree = firstFreeCode;
+Stop DecodeWithinSpan(RowSpan span) {
+  const auto firstFree = static_cast<size_t>(firstFreeCode);
   const uint8_t* byte = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockPosition - 1;
-  const uint8_t* const blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
+  const uint8_t* blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
   uint64_t bits = bitAccumulator;
-  int bitCount = bitsLeft, size = codeSize, mask = maxCode;
-  int next = nextFreeCode, old = oldCode, first = firstPixel;
-  uint8_t* out = span.at;
-  int room = span.room;
-  bool haveCode = true;
-  int code = 0;
+  int bitCount = bitsLeft, size = codeSize, first = firstPixel;
+  auto mask = static_cast<size_t>(maxCode), next = static_cast<size_t>(nextFreeCode),
+       old = static_cast<size_t>(oldCode);
+  // Where the next string goes: a place in video memory, or a count of pixels passed.
+  std::conditional_t<kStored, uint8_t*, size_t> start{};
+  if constexpr (kStored) start = span.at;
+  auto out = start;
+  const auto end = start + static_cast<size_t>(span.room);
+  Stop stop = Stop::kCodeInHand;
+  size_t code = 0;
   for (;;) {
     if (bitCount < size) {
       if (blockEnd - byte >= 8) {
@@ -174,13 +187,15 @@ bool DecodeWithinSpan(RowSpan span) {
         byte += taken, bitCount += taken * 8;
       } else {
         for (; byte < blockEnd && bitCount <= 56; bitCount += 8) bits |= uint64_t{*byte++} << bitCount;
-        if (bitCount < size) {
-          haveCode = false;
-          break;
+        if (bitCount < size) {  // the code goes on in the next sub-block, read only now
+          StartDataSubBlock();
+          byte = reinterpret_cast<const uint8_t*>(byteBuffer.data());
+          blockEnd = byte + blockLength;
+          continue;
         }
       }
     }
-    code = static_cast<int>(bits & static_cast<unsigned>(mask));
+    code = bits & mask;
     bits >>= size;
     bitCount -= size;
     if (code >= next) {
@@ -189,17 +204,20 @@ bool DecodeWithinSpan(RowSpan span) {
       // string and its first pixel. It is made again below with the same values.
       SetEntry(next, old, first);
     }
-    int length = stringLength[static_cast<size_t>(code)];  // the clear and end codes fit nowhere
-    if (length >= room) break;
+    size_t length = dictionary.stringLength[code];  // the clear and end codes fit nowhere
+    if (length > static_cast<size_t>(end - out)) break;
     if constexpr (kStored) {
       first = WriteChain(code, firstFree, out + length - 1);
-      out += length;
     } else {
       first = FirstOfChain(code, firstFree);
     }
-    room -= length;
+    out += length;
     MakeEntry(next, size, mask, old, first);
     old = code;
+    if (out == end) {
+      stop = Stop::kSpanFilled;
+      break;
+    }
   }
   blockPosition = static_cast<int16_t>(blockLength - (blockEnd - byte) + 1);
   bitAccumulator = bits;
@@ -209,16 +227,17 @@ bool DecodeWithinSpan(RowSpan span) {
   nextFreeCode = static_cast<int16_t>(next);
   oldCode = static_cast<int16_t>(old);
   firstPixel = static_cast<int16_t>(first);
-  outX = static_cast<int16_t>(outX + span.room - room);
-  if constexpr (kStored) pixelsUnbooked += span.room - room;
-  if (haveCode) newCode = static_cast<int16_t>(code);
-  return haveCode;
+  outX = static_cast<int16_t>(outX + (out - start));
+  if constexpr (kStored) pixelsUnbooked += out - start;
+  if (stop != Stop::kCodeToRead) newCode = static_cast<int16_t>(code);
+  if (stop == Stop::kSpanFilled && outX == imageRight) NextScanLine();
+  return stop;
 }
 
 // The codes the straight loop can take, from the stream's next one on, while
 // every entry's length holds.
-bool DecodeStraight() {
-  if (lengthsHold == 0 || oldCode >= nextFreeCode) return false;
+Stop DecodeStraight() {
+  if (lengthsHold == 0 || oldCode >= nextFreeCode) return Stop::kCodeToRead;
   RowSpan span = SpanAtOutX();
   return span.at != nullptr ? DecodeWithinSpan<true>(span) : DecodeWithinSpan<false>(span);
 }
@@ -239,8 +258,9 @@ void SetUpDecoder() {
   // Codes below the clear code stand for one pixel each. The clear and end codes
   // stand for none: a length that fits no row keeps them, and any string damage
   // builds on them, off the straight path.
-  std::fill_n(stringLength.begin(), clearCode, uint16_t{1});
-  stringLength[static_cast<size_t>(clearCode)] = stringLength[static_cast<size_t>(endCode)] = kFitsNoRow;
+  std::fill_n(dictionary.stringLength.begin(), clearCode, uint16_t{1});
+  dictionary.stringLength[static_cast<size_t>(clearCode)] =
+      dictionary.stringLength[static_cast<size_t>(endCode)] = kFitsNoRow;
   bitAccumulator = 0;
   bitsLeft = 0;
   blockLength = 0;
@@ -250,8 +270,11 @@ void SetUpDecoder() {
 
 void DecodeRaster() {
   for (;;) {
-    if (!DecodeStraight()) ReadCode();
-    if (newCode == clearCode) {
+    Stop stop = DecodeStraight();
+    if (stop == Stop::kCodeToRead) ReadCode();
+    if (stop == Stop::kSpanFilled) {
+      // its string is out and its entry made
+    } else if (newCode == clearCode) {
       StartAfterClear();
     } else if (newCode != endCode && !OutputString()) {
       break;

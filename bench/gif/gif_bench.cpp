@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -28,6 +29,16 @@
 namespace {
 
 std::atomic<int64_t> gAllocations = 0;
+
+// Under callgrind started with collection off (count-instructions), only what
+// `work` does is counted: none of the pictures' making, nor giflib's reading
+// that our screens are checked against.
+template <typename Work>
+void Counted(Work work) {
+  CALLGRIND_TOGGLE_COLLECT;
+  work();
+  CALLGRIND_TOGGLE_COLLECT;
+}
 
 std::string PictureBytes() {
   return testing_support::ReadWholeFile(std::string(VORL_DATA_DIR) + "/kr-z12.gif");
@@ -126,7 +137,7 @@ void OurDecode(benchmark::State& state, const PictureFolders& folders, TestPictu
   int64_t allocations = 0;
   for (auto _ : state) {
     int64_t before = gAllocations;
-    gif::DrawGif();
+    Counted(gif::DrawGif);
     allocations += gAllocations - before;
     CloseFile(gif::pictureFile);
   }
@@ -143,7 +154,7 @@ void GiflibSlurp(benchmark::State& state, TestPicture& picture) {
   const std::string& bytes = picture.Bytes();
   for (auto _ : state) {
     gif_testing::GiflibReader reader(bytes);
-    DGifSlurp(reader.File());
+    Counted([&reader] { DGifSlurp(reader.File()); });
     benchmark::DoNotOptimize(reader.File()->SavedImages[0].RasterBits);
   }
 }
