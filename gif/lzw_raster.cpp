@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "gif/byte_reader.h"
 #include "gif/raster_output.h"
@@ -102,18 +101,20 @@ void StartAfterClear() {
   OutputPixel(firstPixel);
 }
 
-// Writes the string of `code` backwards from its last pixel at `last`, and gives
-// its first pixel. Only for a code whose length holds.
-int WriteChain(size_t code, size_t firstFree, uint8_t* last) {
-  for (; code >= firstFree; code = static_cast<size_t>(dictionary.prefixTable[code]))
-    *last-- = static_cast<uint8_t>(dictionary.suffixTable[code]);
-  *last = static_cast<uint8_t>(code);
+// Writes the string of `code`, `length` pixels that hold, from `at` on, backwards
+// from its last pixel, and gives its first pixel.
+int WriteChain(size_t code, size_t length, uint8_t* at) {
+  for (uint8_t* last = at + length - 1; last != at; --last) {
+    *last = static_cast<uint8_t>(dictionary.suffixTable[code]);
+    code = static_cast<size_t>(dictionary.prefixTable[code]);
+  }
+  *at = static_cast<uint8_t>(code);
   return static_cast<int>(code);
 }
 
-// The first pixel of the string of `code`.
-int FirstOfChain(size_t code, size_t firstFree) {
-  while (code >= firstFree) code = static_cast<size_t>(dictionary.prefixTable[code]);
+// The first pixel of the string of `code`, `length` pixels that hold.
+int FirstOfChain(size_t code, size_t length) {
+  for (; length > 1; --length) code = static_cast<size_t>(dictionary.prefixTable[code]);
   return static_cast<int>(code);
 }
 
@@ -128,7 +129,7 @@ bool StackString(int code, bool pending) {
   const int first = firstFreeCode, length = dictionary.stringLength[static_cast<size_t>(code)];
   if (lengthsHold != 0 && code < nextFreeCode && length < kDictionarySize) {
     pushed -= length;
-    code = WriteChain(static_cast<size_t>(code), static_cast<size_t>(first), pushed + length - 1);
+    code = WriteChain(static_cast<size_t>(code), static_cast<size_t>(length), pushed);
   } else {
     for (; code >= first; code = dictionary.prefixTable[static_cast<size_t>(code)]) {
       if (top - pushed == kDictionarySize - 1) return false;
@@ -163,18 +164,14 @@ enum class Stop { kCodeToRead, kCodeInHand, kSpanFilled };
 // alias them. It stops where the sub-block in hand runs out of bits, too.
 template <bool kStored>
 Stop DecodeWithinSpan(RowSpan span) {
-  const auto firstFree = static_cast<size_t>(firstFreeCode);
   const uint8_t* byte = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockPosition - 1;
   const uint8_t* blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
   uint64_t bits = bitAccumulator;
   int bitCount = bitsLeft, size = codeSize, first = firstPixel;
   auto mask = static_cast<size_t>(maxCode), next = static_cast<size_t>(nextFreeCode),
        old = static_cast<size_t>(oldCode);
-  // Where the next string goes: a place in video memory, or a count of pixels passed.
-  std::conditional_t<kStored, uint8_t*, size_t> start{};
-  if constexpr (kStored) start = span.at;
-  auto out = start;
-  const auto end = start + static_cast<size_t>(span.room);
+  uint8_t* out = span.at;  // null on a span that is not stored
+  auto room = static_cast<size_t>(span.room);
   Stop stop = Stop::kCodeInHand;
   size_t code = 0;
   for (;;) {
@@ -205,16 +202,17 @@ Stop DecodeWithinSpan(RowSpan span) {
       SetEntry(next, old, first);
     }
     size_t length = dictionary.stringLength[code];  // the clear and end codes fit nowhere
-    if (length > static_cast<size_t>(end - out)) break;
+    if (length > room) break;
     if constexpr (kStored) {
-      first = WriteChain(code, firstFree, out + length - 1);
+      first = WriteChain(code, length, out);
+      out += length;
     } else {
-      first = FirstOfChain(code, firstFree);
+      first = FirstOfChain(code, length);
     }
-    out += length;
     MakeEntry(next, size, mask, old, first);
     old = code;
-    if (out == end) {
+    room -= length;
+    if (room == 0) {
       stop = Stop::kSpanFilled;
       break;
     }
@@ -227,8 +225,9 @@ Stop DecodeWithinSpan(RowSpan span) {
   nextFreeCode = static_cast<int16_t>(next);
   oldCode = static_cast<int16_t>(old);
   firstPixel = static_cast<int16_t>(first);
-  outX = static_cast<int16_t>(outX + (out - start));
-  if constexpr (kStored) pixelsUnbooked += out - start;
+  auto passed = static_cast<int>(static_cast<size_t>(span.room) - room);
+  outX = static_cast<int16_t>(outX + passed);
+  if constexpr (kStored) pixelsUnbooked += passed;
   if (stop != Stop::kCodeToRead) newCode = static_cast<int16_t>(code);
   if (stop == Stop::kSpanFilled && outX == imageRight) NextScanLine();
   return stop;
