@@ -19,14 +19,20 @@ int16_t initialCodeSize = 0, codeSize = 0, initialMaxCode = 0, maxCode = 0;
 uint64_t bitAccumulator = 0;
 int16_t bitsLeft = 0;
 int16_t newCode = 0, oldCode = 0, firstPixel = 0;
-std::array<int16_t, kDictionarySize> prefixTable{}, suffixTable{};
-// The number of pixels in each entry's string, and whether those numbers hold: an
-// entry whose prefix is not older than itself (damage after a clear code) makes
-// later lengths unreliable, and the strings then go through the stack only.
-std::array<int16_t, kDictionarySize> stringLength{};
+// The tables side by side, so that one address reaches all three.
+struct Dictionary {
+  std::array<int16_t, kDictionarySize> prefixTable, suffixTable;
+  // The number of pixels in each entry's string.
+  std::array<uint16_t, kDictionarySize> stringLength;
+};
+Dictionary dictionary{};
+// Whether the string lengths hold: an entry whose prefix is not older than itself
+// (damage after a clear code) makes later ones unreliable, and the strings then
+// go through the stack only.
 int16_t lengthsHold = 0;
 
-constexpr int16_t kFitsNoRow = 0x4000;  // longer than any row, and than any chain added to it
+// Longer than any row (32767 columns at most), and than any chain added to it.
+constexpr uint16_t kFitsNoRow = 0x8000;
 
 int16_t PowerOfTwo(int exponent) { return static_cast<int16_t>(std::lround(std::pow(2.0, exponent))); }
 
@@ -45,35 +51,45 @@ void ReadCode() {
 
 // Each show starts from the state of the first: an empty dictionary, no code before.
 void ForgetEarlierPicture() {
-  prefixTable.fill(0);
-  suffixTable.fill(0);
-  stringLength.fill(0);
+  dictionary.prefixTable.fill(0);
+  dictionary.suffixTable.fill(0);
+  dictionary.stringLength.fill(0);
   oldCode = firstPixel = 0;
   lengthsHold = -1;
 }
 
 void OutputPixel(int16_t value) {
-  pixelStack[0] = value;
+  pixelStack.back() = static_cast<uint8_t>(value);
   stackCount = 1;
   OutputStack();
 }
 
 // Makes dictionary entry `at`: the string of `prefix`, then `suffix`.
-void SetEntry(int at, int prefix, int suffix) {
-  prefixTable[static_cast<size_t>(at)] = static_cast<int16_t>(prefix);
-  suffixTable[static_cast<size_t>(at)] = static_cast<int16_t>(suffix);
-  stringLength[static_cast<size_t>(at)] = static_cast<int16_t>(stringLength[static_cast<size_t>(prefix)] + 1);
+void SetEntry(size_t at, size_t prefix, int suffix) {
+  dictionary.prefixTable[at] = static_cast<int16_t>(prefix);
+  dictionary.suffixTable[at] = static_cast<int16_t>(suffix);
+  dictionary.stringLength[at] = static_cast<uint16_t>(dictionary.stringLength[prefix] + 1);
+}
+
+// Makes entry `next`, the string of `prefix` then `suffix`, unless the dictionary
+// is full; the codes widen once the last entry of their width is made.
+void MakeEntry(size_t& next, int& size, size_t& mask, size_t prefix, int suffix) {
+  if (next < mask) {
+    SetEntry(next++, prefix, suffix);
+  } else if (next < kDictionarySize) {
+    SetEntry(next++, prefix, suffix);
+    if (size < kWidestCode) ++size, mask = mask * 2 + 1;
+  }
 }
 
 void AddEntry() {
-  if (nextFreeCode >= kDictionarySize) return;
   if (oldCode >= nextFreeCode) lengthsHold = 0;
-  SetEntry(nextFreeCode, oldCode, firstPixel);
-  ++nextFreeCode;
-  if (nextFreeCode > maxCode && codeSize < kWidestCode) {
-    ++codeSize;
-    maxCode = static_cast<int16_t>(maxCode * 2 + 1);
-  }
+  auto next = static_cast<size_t>(nextFreeCode), mask = static_cast<size_t>(maxCode);
+  int size = codeSize;
+  MakeEntry(next, size, mask, static_cast<size_t>(oldCode), firstPixel);
+  nextFreeCode = static_cast<int16_t>(next);
+  codeSize = static_cast<int16_t>(size);
+  maxCode = static_cast<int16_t>(mask);
 }
 
 void StartAfterClear() {
@@ -85,91 +101,44 @@ void StartAfterClear() {
   OutputPixel(firstPixel);
 }
 
-// Follows `code` back `count` steps through the dictionary.
-int Skip(int code, int count) {
-  for (; count > 0; --count) code = prefixTable[static_cast<size_t>(code)];
-  return code;
-}
-
-// Writes the string of `code` backwards from its last pixel at `last`, and gives
-// its first pixel. Only for a code whose length holds.
-int WriteChain(int code, int firstFree, uint8_t* last) {
-  for (; code >= firstFree; code = prefixTable[static_cast<size_t>(code)])
-    *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
-  *last = static_cast<uint8_t>(code);
-  return code;
-}
-
-// The same, its first pixel becoming `firstPixel`.
-void WriteString(int code, uint8_t* last) {
-  firstPixel = static_cast<int16_t>(WriteChain(code, firstFreeCode, last));
-}
-
-// Writes the last `count` pixels of the string of `code`, none of them its first.
-void WriteLastPixels(int code, int count, uint8_t* last) {
-  for (; count > 0; --count, code = prefixTable[static_cast<size_t>(code)])
-    *last-- = static_cast<uint8_t>(suffixTable[static_cast<size_t>(code)]);
-}
-
-// `pending` marks the entry about to be made: the previous string and its first
-// pixel. A code not defined since the last clear has no length to go by.
-bool LengthHolds(int code) { return lengthsHold != 0 && code < nextFreeCode; }
-
-int StringLength(int code, bool pending) {
-  return stringLength[static_cast<size_t>(code)] + (pending ? 1 : 0);
-}
-
-// Writes the string straight into its row when it lands whole on the row's shown part.
-bool StoreStringDirectly(int code, bool pending) {
-  int length = StringLength(code, pending);
-  if (!LengthHolds(code) || length > RoomInRow()) return false;
-  uint8_t* last = videoMemory + rowBase + outX + length - 1;
-  if (pending) *last-- = static_cast<uint8_t>(firstPixel);
-  WriteString(code, last);
-  outX = static_cast<int16_t>(outX + length);
-  pixelsUnbooked += length;
-  if (outX == imageRight) NextScanLine();
-  return true;
-}
-
-// A string that ends one row and starts the next, on an image that lies within
-// the screen's columns: its head up to the row's end, then its tail at the start
-// of the next row.
-bool StoreAcrossRowEnd(int code, bool pending) {
-  int length = StringLength(code, pending), head = imageRight - outX, tail = length - head;
-  if (!LengthHolds(code) || imageLeft < 0 || imageRight > kScreenWidth || head != RoomInRow() || tail <= 0 ||
-      tail > imageRight - imageLeft)
-    return false;
-  int16_t lastPixel = firstPixel;  // a pending string ends on the pixel it starts with
-  int chainTail = tail - (pending ? 1 : 0);
-  WriteString(Skip(code, chainTail), videoMemory + rowBase + imageRight - 1);
-  pixelsUnbooked += head;
-  NextScanLine();
-  if (rowShown != 0) {
-    uint8_t* last = videoMemory + rowBase + outX + tail - 1;
-    if (pending) *last-- = static_cast<uint8_t>(lastPixel);
-    WriteLastPixels(code, chainTail, last);
-    pixelsUnbooked += tail;
+// Writes the string of `code`, `length` pixels that hold, from `at` on, backwards
+// from its last pixel, and gives its first pixel.
+int WriteChain(size_t code, size_t length, uint8_t* at) {
+  for (uint8_t* last = at + length - 1; last != at; --last) {
+    *last = static_cast<uint8_t>(dictionary.suffixTable[code]);
+    code = static_cast<size_t>(dictionary.prefixTable[code]);
   }
-  outX = static_cast<int16_t>(outX + tail);
-  if (outX == imageRight) NextScanLine();
-  return true;
+  *at = static_cast<uint8_t>(code);
+  return static_cast<int>(code);
 }
 
-// The string through the stack: its pixels may cross rows or leave the screen.
-// False for a chain that loops.
+// The first pixel of the string of `code`, `length` pixels that hold.
+int FirstOfChain(size_t code, size_t length) {
+  for (; length > 1; --length) code = static_cast<size_t>(dictionary.prefixTable[code]);
+  return static_cast<int>(code);
+}
+
+// The string through the stack, wherever its pixels land. A length that holds
+// fills it straight (the clear and end codes' lengths are too long for it); any
+// other walk stops at a chain longer than any dictionary holds, one that loops,
+// and gives false.
 bool StackString(int code, bool pending) {
-  const int first = firstFreeCode;
-  int count = 0;
-  if (pending) pixelStack[static_cast<size_t>(count++)] = firstPixel;
-  while (code >= first) {
-    if (count == kDictionarySize - 1) return false;  // longer than any chain: it loops
-    pixelStack[static_cast<size_t>(count++)] = suffixTable[static_cast<size_t>(code)];
-    code = prefixTable[static_cast<size_t>(code)];
+  uint8_t* const top = pixelStack.data() + kDictionarySize;
+  uint8_t* pushed = top;
+  if (pending) *--pushed = static_cast<uint8_t>(firstPixel);
+  const int first = firstFreeCode, length = dictionary.stringLength[static_cast<size_t>(code)];
+  if (lengthsHold != 0 && code < nextFreeCode && length < kDictionarySize) {
+    pushed -= length;
+    code = WriteChain(static_cast<size_t>(code), static_cast<size_t>(length), pushed);
+  } else {
+    for (; code >= first; code = dictionary.prefixTable[static_cast<size_t>(code)]) {
+      if (top - pushed == kDictionarySize - 1) return false;
+      *--pushed = static_cast<uint8_t>(dictionary.suffixTable[static_cast<size_t>(code)]);
+    }
+    *--pushed = static_cast<uint8_t>(code);
   }
   firstPixel = static_cast<int16_t>(code);
-  pixelStack[static_cast<size_t>(count++)] = firstPixel;
-  stackCount = static_cast<int16_t>(count);
+  stackCount = static_cast<int16_t>(top - pushed);
   OutputStack();
   return true;
 }
@@ -179,31 +148,32 @@ bool StackString(int code, bool pending) {
 bool OutputString() {
   if (newCode > nextFreeCode) return false;
   bool pending = newCode == nextFreeCode;
-  int code = pending ? oldCode : newCode;
-  if (!StoreStringDirectly(code, pending) && !StoreAcrossRowEnd(code, pending) && !StackString(code, pending))
-    return false;
+  if (!StackString(pending ? oldCode : newCode, pending)) return false;
   AddEntry();
   oldCode = newCode;
   return true;
 }
 
-// Decodes the codes whose strings land whole inside the row's shown part, with
-// the fields it moves in locals, since each byte stored could otherwise alias
-// them. Stops at the first code it leaves to the other routines, in `newCode`,
-// or, returning false, where the sub-block in hand runs out of bits.
-bool StoreCodesStraight() {
-  if (lengthsHold == 0 || oldCode >= nextFreeCode) return false;
-  const int firstFree = firstFreeCode;
+// Where the straight loop stopped: before a code it has not read, at one in
+// `newCode` that it leaves to the stack, or after one whose string filled the span.
+enum class Stop { kCodeToRead, kCodeInHand, kSpanFilled };
+
+// Decodes the codes whose strings land whole inside `span`: stored, or, on a span
+// that is not stored, passed over by their lengths, the dictionary built alike.
+// The fields it moves are kept in locals, since each byte stored could otherwise
+// alias them. It stops where the sub-block in hand runs out of bits, too.
+template <bool kStored>
+Stop DecodeWithinSpan(RowSpan span) {
   const uint8_t* byte = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockPosition - 1;
-  const uint8_t* const blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
+  const uint8_t* blockEnd = reinterpret_cast<const uint8_t*>(byteBuffer.data()) + blockLength;
   uint64_t bits = bitAccumulator;
-  int bitCount = bitsLeft, size = codeSize, mask = maxCode;
-  int next = nextFreeCode, old = oldCode, first = firstPixel;
-  uint8_t* const start = videoMemory + rowBase + outX;
-  uint8_t* out = start;
-  int room = RoomInRow();
-  bool haveCode = true;
-  int code = 0;
+  int bitCount = bitsLeft, size = codeSize, first = firstPixel;
+  auto mask = static_cast<size_t>(maxCode), next = static_cast<size_t>(nextFreeCode),
+       old = static_cast<size_t>(oldCode);
+  uint8_t* out = span.at;  // null on a span that is not stored
+  auto room = static_cast<size_t>(span.room);
+  Stop stop = Stop::kCodeInHand;
+  size_t code = 0;
   for (;;) {
     if (bitCount < size) {
       if (blockEnd - byte >= 8) {
@@ -214,13 +184,15 @@ bool StoreCodesStraight() {
         byte += taken, bitCount += taken * 8;
       } else {
         for (; byte < blockEnd && bitCount <= 56; bitCount += 8) bits |= uint64_t{*byte++} << bitCount;
-        if (bitCount < size) {
-          haveCode = false;
-          break;
+        if (bitCount < size) {  // the code goes on in the next sub-block, read only now
+          StartDataSubBlock();
+          byte = reinterpret_cast<const uint8_t*>(byteBuffer.data());
+          blockEnd = byte + blockLength;
+          continue;
         }
       }
     }
-    code = static_cast<int>(bits & static_cast<unsigned>(mask));
+    code = bits & mask;
     bits >>= size;
     bitCount -= size;
     if (code >= next) {
@@ -229,15 +201,21 @@ bool StoreCodesStraight() {
       // string and its first pixel. It is made again below with the same values.
       SetEntry(next, old, first);
     }
-    int length = stringLength[static_cast<size_t>(code)];  // the clear and end codes fit nowhere
-    if (length >= room) break;
-    first = WriteChain(code, firstFree, out + length - 1);
-    out += length, room -= length;
-    if (next < kDictionarySize) {
-      SetEntry(next, old, first);
-      if (++next > mask && size < kWidestCode) ++size, mask = mask * 2 + 1;
+    size_t length = dictionary.stringLength[code];  // the clear and end codes fit nowhere
+    if (length > room) break;
+    if constexpr (kStored) {
+      first = WriteChain(code, length, out);
+      out += length;
+    } else {
+      first = FirstOfChain(code, length);
     }
+    MakeEntry(next, size, mask, old, first);
     old = code;
+    room -= length;
+    if (room == 0) {
+      stop = Stop::kSpanFilled;
+      break;
+    }
   }
   blockPosition = static_cast<int16_t>(blockLength - (blockEnd - byte) + 1);
   bitAccumulator = bits;
@@ -247,10 +225,20 @@ bool StoreCodesStraight() {
   nextFreeCode = static_cast<int16_t>(next);
   oldCode = static_cast<int16_t>(old);
   firstPixel = static_cast<int16_t>(first);
-  outX = static_cast<int16_t>(outX + (out - start));
-  pixelsUnbooked += out - start;
-  if (haveCode) newCode = static_cast<int16_t>(code);
-  return haveCode;
+  auto passed = static_cast<int>(static_cast<size_t>(span.room) - room);
+  outX = static_cast<int16_t>(outX + passed);
+  if constexpr (kStored) pixelsUnbooked += passed;
+  if (stop != Stop::kCodeToRead) newCode = static_cast<int16_t>(code);
+  if (stop == Stop::kSpanFilled && outX == imageRight) NextScanLine();
+  return stop;
+}
+
+// The codes the straight loop can take, from the stream's next one on, while
+// every entry's length holds.
+Stop DecodeStraight() {
+  if (lengthsHold == 0 || oldCode >= nextFreeCode) return Stop::kCodeToRead;
+  RowSpan span = SpanAtOutX();
+  return span.at != nullptr ? DecodeWithinSpan<true>(span) : DecodeWithinSpan<false>(span);
 }
 
 }  // namespace
@@ -268,9 +256,10 @@ void SetUpDecoder() {
   maxCode = initialMaxCode;
   // Codes below the clear code stand for one pixel each. The clear and end codes
   // stand for none: a length that fits no row keeps them, and any string damage
-  // builds on them, off the straight paths.
-  std::fill_n(stringLength.begin(), clearCode, int16_t{1});
-  stringLength[static_cast<size_t>(clearCode)] = stringLength[static_cast<size_t>(endCode)] = kFitsNoRow;
+  // builds on them, off the straight path.
+  std::fill_n(dictionary.stringLength.begin(), clearCode, uint16_t{1});
+  dictionary.stringLength[static_cast<size_t>(clearCode)] =
+      dictionary.stringLength[static_cast<size_t>(endCode)] = kFitsNoRow;
   bitAccumulator = 0;
   bitsLeft = 0;
   blockLength = 0;
@@ -280,8 +269,11 @@ void SetUpDecoder() {
 
 void DecodeRaster() {
   for (;;) {
-    if (!StoreCodesStraight()) ReadCode();
-    if (newCode == clearCode) {
+    Stop stop = DecodeStraight();
+    if (stop == Stop::kCodeToRead) ReadCode();
+    if (stop == Stop::kSpanFilled) {
+      // its string is out and its entry made
+    } else if (newCode == clearCode) {
       StartAfterClear();
     } else if (newCode != endCode && !OutputString()) {
       break;

@@ -1,5 +1,7 @@
 #include "gif/raster_output.h"
 
+#include <algorithm>
+
 #include "platform/screen.h"
 
 namespace gif {
@@ -12,7 +14,7 @@ int16_t pastBottom = 0;
 int16_t rowShown = 0;
 uint8_t* videoMemory = nullptr;
 int64_t pixelsUnbooked = 0;
-std::array<int16_t, kDictionarySize> pixelStack{};
+std::array<uint8_t, kDictionarySize> pixelStack{};
 int16_t stackCount = 0;
 
 namespace {
@@ -34,8 +36,6 @@ bool StartPass() {
     default: return false;
   }
 }
-
-uint8_t* ShownRow() { return rowShown != 0 ? videoMemory + rowBase : nullptr; }
 
 }  // namespace
 
@@ -68,30 +68,29 @@ void NextScanLine() {
   BookPixels();
 }
 
-// The loop keeps the fields it moves in locals, since each byte stored could
-// otherwise alias them.
+// Columns count as 16-bit values: a row that runs past 32767 goes on from -32768.
+RowSpan SpanAtOutX() {
+  int toRowEnd = static_cast<uint16_t>(imageRight - outX);
+  if (rowShown == 0) return {nullptr, toRowEnd};
+  if (outX >= 0 && outX < kScreenWidth)
+    return {videoMemory + rowBase + outX, std::min(toRowEnd, kScreenWidth - outX)};
+  return {nullptr, std::min<int>(toRowEnd, static_cast<uint16_t>(-outX))};  // up to column 0
+}
+
 void OutputStack() {
-  int x = outX, count = stackCount, stored = 0;
-  const int right = imageRight;
-  uint8_t* row = ShownRow();
-  while (count > 0) {
-    int16_t value = pixelStack[static_cast<size_t>(--count)];
-    if (row != nullptr && static_cast<unsigned>(x) < kScreenWidth) {
-      row[x] = static_cast<uint8_t>(value);
-      ++stored;
+  const uint8_t* pixel = pixelStack.end() - stackCount;
+  for (int count = stackCount; count > 0;) {
+    RowSpan span = SpanAtOutX();
+    int taken = std::min(count, span.room);
+    if (span.at != nullptr) {
+      std::copy_n(pixel, taken, span.at);
+      pixelsUnbooked += taken;
     }
-    x = static_cast<int16_t>(x + 1);
-    if (x == right) {
-      pixelsUnbooked += stored;
-      stored = 0;
-      NextScanLine();
-      x = outX;
-      row = ShownRow();
-    }
+    pixel += taken, count -= taken;
+    outX = static_cast<int16_t>(outX + taken);
+    if (outX == imageRight) NextScanLine();
   }
-  outX = static_cast<int16_t>(x);
   stackCount = 0;
-  pixelsUnbooked += stored;
 }
 
 void BookPixels() {

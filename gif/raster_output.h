@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -24,22 +23,25 @@ extern int16_t pastBottom;  // -1 once a row change has put outY past row 199
 extern int16_t rowShown;
 extern uint8_t* videoMemory;
 extern int64_t pixelsUnbooked;  // stored since the cost was last booked
-// The string being output, from its last pixel to its first.
-extern std::array<int16_t, kDictionarySize> pixelStack;
+// The string being output, in order at the stack's top end: its last pixel is
+// the last entry, and it starts `stackCount` entries before the end.
+extern std::array<uint8_t, kDictionarySize> pixelStack;
 extern int16_t stackCount;
 
-// Pixels that can be stored straight from `outX` on: up to the image's or the
-// screen's right edge, on a shown row.
-inline int RoomInRow() {
-  return rowShown != 0 && outX >= 0 ? std::min<int>(imageRight, kScreenWidth) - outX : 0;
-}
+// The stretch of row `outY` from `outX` on whose pixels all go alike: `room` of
+// them stored from `at`, or counted but not stored where `at` is null (past a
+// screen edge, or on a row that is not shown). Never empty.
+struct RowSpan {
+  uint8_t* at;
+  int room;
+};
+RowSpan SpanAtOutX();
 
 // The output starts at the image's top-left corner, in the first pass.
 void StartOutput();
 // Moves the output to the first column of the image's next row.
 void NextScanLine();
-// Outputs the stacked values, the last pushed first. Pixels off the screen, or on
-// a row that is not shown, are counted but not stored.
+// Outputs the stacked string, from its first pixel on, span by span.
 void OutputStack();
 void BookPixels();
 

@@ -1,15 +1,18 @@
 // Our decode, from the open to the last pixel (without the hold), side by side
-// with giflib's DGifSlurp of the same bytes, on four pictures: ours, random noise,
-// one flat colour, and ours stored interlaced. Ours also counts its allocations,
+// with giflib's DGifSlurp of the same bytes: on ours, random noise, one flat
+// colour and ours stored interlaced, and on noise from 64 to 32767 columns. Ours also counts its allocations,
 // against those of the open alone.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <list>
 #include <memory>
 #include <new>
 #include <random>
@@ -27,6 +30,16 @@ namespace {
 
 std::atomic<int64_t> gAllocations = 0;
 
+// Under callgrind started with collection off (count-instructions), only what
+// `work` does is counted: none of the pictures' making, nor giflib's reading
+// that our screens are checked against.
+template <typename Work>
+void Counted(Work work) {
+  CALLGRIND_TOGGLE_COLLECT;
+  work();
+  CALLGRIND_TOGGLE_COLLECT;
+}
+
 std::string PictureBytes() {
   return testing_support::ReadWholeFile(std::string(VORL_DATA_DIR) + "/kr-z12.gif");
 }
@@ -42,23 +55,58 @@ gifenc::Picture Like(const gif_testing::GiflibPicture& ours) {
   return picture;
 }
 
-struct TestPicture {
-  const char* name;
-  std::string bytes;
+// A picture made at its first run, so that a run of one benchmark makes only its own.
+class TestPicture {
+ public:
+  TestPicture(std::string name, std::function<std::string()> make)
+      : name_(std::move(name)), make_(std::move(make)) {}
+  const std::string& Name() const { return name_; }
+  const std::string& Bytes() {
+    if (bytes_.empty()) bytes_ = make_();
+    return bytes_;
+  }
+
+ private:
+  std::string name_;
+  std::function<std::string()> make_;
+  std::string bytes_;
 };
 
-std::vector<TestPicture> Pictures() {
-  std::string ours = PictureBytes();
-  gifenc::Picture like = Like(gif_testing::DecodeWithGiflib(ours));
-  gifenc::Picture noise = like, flat = like, interlaced = like;
+gifenc::Picture Noise(gifenc::Picture picture, uint16_t width, uint16_t height) {
+  picture.width = width, picture.height = height;
+  picture.pixels.resize(size_t{width} * height);
   std::mt19937 random(15);
-  for (uint8_t& pixel : noise.pixels) pixel = static_cast<uint8_t>(random());
-  std::fill(flat.pixels.begin(), flat.pixels.end(), uint8_t{17});
-  interlaced.interlaced = true;
-  return {{"picture", ours},
-          {"noise", gifenc::EncodeGif(noise)},
-          {"flat", gifenc::EncodeGif(flat)},
-          {"interlaced", gifenc::EncodeGif(interlaced)}};
+  for (uint8_t& pixel : picture.pixels) pixel = static_cast<uint8_t>(random());
+  return picture;
+}
+
+// Ours and three alike at 320x200, then noise from 64 columns to the widest a
+// descriptor holds, 200 rows each, in rows and interlaced.
+std::list<TestPicture> Pictures() {
+  auto like = [] { return Like(gif_testing::DecodeWithGiflib(PictureBytes())); };
+  std::list<TestPicture> pictures;
+  pictures.emplace_back("picture", PictureBytes);
+  pictures.emplace_back("noise", [like] { return gifenc::EncodeGif(Noise(like(), 320, 200)); });
+  pictures.emplace_back("flat", [like] {
+    gifenc::Picture flat = like();
+    std::fill(flat.pixels.begin(), flat.pixels.end(), uint8_t{17});
+    return gifenc::EncodeGif(flat);
+  });
+  pictures.emplace_back("interlaced", [like] {
+    gifenc::Picture interlaced = like();
+    interlaced.interlaced = true;
+    return gifenc::EncodeGif(interlaced);
+  });
+  for (bool interlaced : {false, true})
+    for (int width : {64, 320, 1024, 8192, 32767}) {
+      std::string name = "noise-" + std::to_string(width) + "x200" + (interlaced ? "-interlaced" : "");
+      pictures.emplace_back(name, [like, width, interlaced] {
+        gifenc::Picture noise = Noise(like(), static_cast<uint16_t>(width), 200);
+        noise.interlaced = interlaced;
+        return gifenc::EncodeGif(noise);
+      });
+    }
+  return pictures;
 }
 
 // Each picture as "kr-z12.gif" in a folder of its own, for as long as the run lasts.
@@ -67,10 +115,10 @@ class PictureFolders {
   PictureFolders()
       : root_(std::filesystem::temp_directory_path() / ("gif-bench-" + std::to_string(getpid()))) {}
   ~PictureFolders() { std::filesystem::remove_all(root_); }
-  std::filesystem::path Holding(const TestPicture& picture) const {
-    std::filesystem::path folder = root_ / picture.name;
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "kr-z12.gif", std::ios::binary) << picture.bytes;
+  std::filesystem::path Holding(TestPicture& picture) const {
+    std::filesystem::path folder = root_ / picture.Name();
+    if (std::filesystem::create_directories(folder))
+      std::ofstream(folder / "kr-z12.gif", std::ios::binary) << picture.Bytes();
     return folder;
   }
 
@@ -78,7 +126,8 @@ class PictureFolders {
   std::filesystem::path root_;
 };
 
-void OurDecode(benchmark::State& state, const std::filesystem::path& folder, const std::string& bytes) {
+void OurDecode(benchmark::State& state, const PictureFolders& folders, TestPicture& picture) {
+  std::filesystem::path folder = folders.Holding(picture);
   auto pc = std::make_unique<machine::Machine>(machine::MachineConfig{});
   platform::Boot(*pc, platform::DosSettings{folder, {}});
   SetScreenMode(0x13);
@@ -88,12 +137,12 @@ void OurDecode(benchmark::State& state, const std::filesystem::path& folder, con
   int64_t allocations = 0;
   for (auto _ : state) {
     int64_t before = gAllocations;
-    gif::DrawGif();
+    Counted(gif::DrawGif);
     allocations += gAllocations - before;
     CloseFile(gif::pictureFile);
   }
   auto screen = ScreenMemory();
-  auto expected = gif_testing::ExpectedScreen(gif_testing::DecodeWithGiflib(bytes));
+  auto expected = gif_testing::ExpectedScreen(gif_testing::DecodeWithGiflib(picture.Bytes()));
   if (!std::equal(screen.begin(), screen.end(), expected.begin()))
     state.SkipWithError("our screen differs from giflib's reading");
   auto iterations = static_cast<double>(state.iterations());
@@ -101,10 +150,11 @@ void OurDecode(benchmark::State& state, const std::filesystem::path& folder, con
   state.counters["allocs_open"] = static_cast<double>(openAllocations);
 }
 
-void GiflibSlurp(benchmark::State& state, const std::string& bytes) {
+void GiflibSlurp(benchmark::State& state, TestPicture& picture) {
+  const std::string& bytes = picture.Bytes();
   for (auto _ : state) {
     gif_testing::GiflibReader reader(bytes);
-    DGifSlurp(reader.File());
+    Counted([&reader] { DGifSlurp(reader.File()); });
     benchmark::DoNotOptimize(reader.File()->SavedImages[0].RasterBits);
   }
 }
@@ -126,13 +176,12 @@ void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 int main(int argc, char** argv) {
   PictureFolders folders;
-  std::vector<TestPicture> pictures = Pictures();
-  for (const TestPicture& picture : pictures) {
-    std::string name = picture.name;
-    benchmark::RegisterBenchmark(("OurDecode/" + name).c_str(), OurDecode, folders.Holding(picture),
-                                 picture.bytes)
+  std::list<TestPicture> pictures = Pictures();
+  for (TestPicture& picture : pictures) {
+    benchmark::RegisterBenchmark(("OurDecode/" + picture.Name()).c_str(), OurDecode, std::cref(folders),
+                                 std::ref(picture))
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("GiflibSlurp/" + name).c_str(), GiflibSlurp, picture.bytes)
+    benchmark::RegisterBenchmark(("GiflibSlurp/" + picture.Name()).c_str(), GiflibSlurp, std::ref(picture))
         ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -117,22 +117,40 @@ std::string FirstDifference(const std::vector<uint8_t>& ours, const std::vector<
          std::to_string(rules[static_cast<size_t>(offset)]);
 }
 
-TEST(DamagedCodes, ScreenIsWhatTheRulesGive) {
-  std::mt19937 random(2024);
-  for (int trial = 0; trial < 150; ++trial) {
+// `trials` damaged streams on images placed by `place`, each against the rules.
+template <typename Place>
+void ExpectRulesOnTrials(uint32_t seed, int trials, Place place) {
+  std::mt19937 random(seed);
+  for (int trial = 0; trial < trials; ++trial) {
     int minimumCodeSize = 2 + trial % 7;
-    Placement place{static_cast<int>(random() % 40), static_cast<int>(random() % 150),
-                    1 + static_cast<int>(random() % 300)};
+    Placement at = place(random);
     std::vector<Code> codes = DamagedStream(random, minimumCodeSize, 200 + static_cast<int>(random() % 3000));
     gifenc::Picture picture =
-        gif_testing::WithCodes(static_cast<uint16_t>(place.width), 200, minimumCodeSize, codes);
-    picture.left = static_cast<int16_t>(place.left), picture.top = static_cast<int16_t>(place.top);
+        gif_testing::WithCodes(static_cast<uint16_t>(at.width), 200, minimumCodeSize, codes);
+    picture.left = static_cast<int16_t>(at.left), picture.top = static_cast<int16_t>(at.top);
     picture.background = 255;
     gif_testing::Shown shown = gif_testing::RunShowGif(gif_testing::Encoded(picture));
     ASSERT_TRUE(shown.Returned()) << "trial " << trial << ": " << shown.end->message;
-    EXPECT_EQ(FirstDifference(shown.screen, RuleDecoder(codes, minimumCodeSize, place, 255).Run()), "")
+    EXPECT_EQ(FirstDifference(shown.screen, RuleDecoder(codes, minimumCodeSize, at, 255).Run()), "")
         << "trial " << trial;
   }
+}
+
+int Below(std::mt19937& random, int limit) {
+  return static_cast<int>(random() % static_cast<unsigned>(limit));
+}
+
+TEST(DamagedCodes, ScreenIsWhatTheRulesGive) {
+  ExpectRulesOnTrials(2024, 150, [](std::mt19937& random) {
+    return Placement{Below(random, 40), Below(random, 150), 1 + Below(random, 300)};
+  });
+}
+
+// Rows that start left of the screen or run past its right edge, and rows above it.
+TEST(DamagedCodes, RowsPastTheScreenEdgesAreWhatTheRulesGive) {
+  ExpectRulesOnTrials(2025, 60, [](std::mt19937& random) {
+    return Placement{Below(random, 400) - 200, Below(random, 150) - 20, 1 + Below(random, 1200)};
+  });
 }
 
 }  // namespace

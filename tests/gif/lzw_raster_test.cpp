@@ -107,15 +107,21 @@ TEST(LzwRaster, LoopingDictionaryChainEndsSilently) {
 }
 
 // No end code and nothing after the data: a code more would need another sub-block.
+// Also where row 199 ends off the screen, on an image wider than it.
 TEST(LzwRaster, FullScreenImageEndsAfterItsLastRowWithoutTheEndCode) {
-  gifenc::Picture picture = gif_testing::Pattern(320, 200, 256);
-  std::vector<C> codes = gif_testing::LiteralCodes(picture.pixels, 8, 200);
-  std::string data = gifenc::PackCodes(codes);
-  std::string file = Encoded(WithCodes(320, 200, 8, codes));
-  file.resize(file.size() - 2);  // the data block terminator and the trailer
-  Shown shown = RunShowGif(file);
-  ExpectHeld(shown);
-  EXPECT_EQ(shown.screen, picture.pixels);
+  for (uint16_t width : {uint16_t{320}, uint16_t{1000}}) {
+    gifenc::Picture picture = gif_testing::Pattern(width, 200, 256);
+    std::vector<C> codes = gif_testing::LiteralCodes(picture.pixels, 8, 200);
+    std::string file = Encoded(WithCodes(width, 200, 8, codes));
+    file.resize(file.size() - 2);  // the data block terminator and the trailer
+    Shown shown = RunShowGif(file);
+    ExpectHeld(shown);
+    std::vector<uint8_t> shownPart;
+    for (size_t row = 0; row < 200; ++row)
+      shownPart.insert(shownPart.end(), picture.pixels.begin() + static_cast<ptrdiff_t>(row * width),
+                       picture.pixels.begin() + static_cast<ptrdiff_t>(row * width + 320));
+    EXPECT_EQ(shown.screen, shownPart) << "width " << width;
+  }
 }
 
 TEST(LzwRaster, ClearFollowedByEndCodeWritesTheEndCodeAsOnePixel) {
@@ -185,7 +191,8 @@ TEST(LzwRaster, PixelsOffTheScreenAreDropped) {
                                          {"from row 200", 3, 200, 10, 10},
                                          {"far below", 0, 30000, 50, 3},
                                          {"far left", -32768, 10, 40, 3},
-                                         {"past the right", 310, 195, 30, 30}}) {
+                                         {"past the right", 310, 195, 30, 30},
+                                         {"past column 32767", 300, 5, 32767, 3}}) {
     gifenc::Picture picture = OnBackground(gif_testing::Pattern(c.width, c.height, 8));
     picture.left = c.left, picture.top = c.top;
     std::string file = Encoded(picture);
