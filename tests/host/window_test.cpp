@@ -260,11 +260,13 @@ TEST_F(ShowInAWindow, PauseHoldsTheShowAndTheScenesKeysMoveBetweenScenes) {
     same += std::equal(&shown.rgb[i], &shown.rgb[i] + 3, &melt.rgb[i]);
   EXPECT_GT(same, shown.rgb.size() / 3 * 4 / 5) << "the melt's first frame: a few squares moved at most";
 
-  ASSERT_TRUE(display->Keys(window, "alt+p"));
-  ASSERT_TRUE(display->WaitForTitle(window, "credits", 20s)) << display->Title(window);
+  // Paused at a scene's start, the scene before is a step back.
+  ASSERT_TRUE(display->Keys(window, "alt+Right"));
+  ASSERT_TRUE(display->WaitForTitle(window, "paused, credits", 5s)) << display->Title(window);
   ASSERT_TRUE(display->Keys(window, "alt+Left"));
-  ASSERT_TRUE(display->WaitForTitle(window, "melt", 5s))
-      << "back to the scene before: " << display->Title(window);
+  ASSERT_TRUE(display->WaitForTitle(window, "paused, melt", 5s)) << display->Title(window);
+  ASSERT_TRUE(display->Keys(window, "alt+p"));
+  ASSERT_TRUE(display->WaitForTitle(window, "credits", 20s)) << "played on: " << display->Title(window);
   AskAndWaitForTheEnd(window);
 }
 
