@@ -102,6 +102,7 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
   quietUntil_ = quietUntil;
   keysPressed_ = 0;
   pc_ = std::make_unique<machine::Machine>(config_);
+  marks_ = std::make_unique<ShowMarksCollector>();
   platform::Boot(*pc_, DosSettingsFor(options_, *pc_));
   platform::SetMissingFileListener([this](std::string_view name) {
     if (std::exchange(missingFileTold_, true)) return;

@@ -32,7 +32,7 @@ class ShowSession {
   // show does before show time `quietUntil`.
   void Boot(machine::Nanos quietUntil);
   // What the show has marked so far.
-  ShowMarks Marks() const { return marks_.MarksAt(pc_->clock.Now()); }
+  ShowMarks Marks() const { return marks_->MarksAt(pc_->clock.Now()); }
   // Runs the program to its end and reports how it ended.
   ProgramEnded Run();
 
@@ -55,7 +55,7 @@ class ShowSession {
   std::unique_ptr<timeline::Listening> timelineWriter_;
   std::unique_ptr<OutputFile> traceFile_;
   std::unique_ptr<AudioRecording> audioRecording_;
-  ShowMarksCollector marks_;
+  std::unique_ptr<ShowMarksCollector> marks_;          // each run's own: a replay marks the show afresh
   std::optional<std::filesystem::path> captionsFile_;  // until it is written
   size_t keysPressed_ = 0;
   bool stopping_ = false;

@@ -389,6 +389,8 @@ TEST_F(HeadlessRun, CaptionsListEveryLetterAsItIsTyped) {
   }
   EXPECT_TRUE(ReadWholeFile(srt).starts_with(expected)) << ReadWholeFile(srt).substr(0, expected.size());
   EXPECT_TRUE(ReadWholeFile(vtt).starts_with("WEBVTT\n\n00:00:01.703 --> 00:00:01.758\nP\n\n"));
+  // The line's row, which the cues go by, is the program's own: the timeline file keeps its form.
+  EXPECT_TRUE(Events(timeline, "caption").at(0).ends_with(R"("event":"caption","text":" PRESENTS "})"));
 }
 
 // A run from show time T writes what the whole run writes from T: each

@@ -5,6 +5,7 @@
 
 #include "host/command_line.h"
 #include "host/key_names.h"
+#include "host/show_session.h"
 #include "tests/sound/sound_support.h"
 
 namespace {
@@ -117,6 +118,20 @@ TEST(ShowMarks, EveryTypedLetterStartsACueThatLastsUntilTheNext) {
   // The first letter of the show's first line is a blank: its first cue waits for
   // the P, typed in the fourth step, as that step's wait begins.
   ExpectNear(marks.captions.front().from, 1.70290144, "P");
+}
+
+// A session replays the show on a fresh machine from its start: what it marks
+// is the show once, not each run of it laid over the last.
+TEST(ShowMarks, ASessionRunAgainMarksTheShowOnce) {
+  host::Options options = ShowIn("data");
+  host::ShowSession session(options, host::HostKind::kHeadless, nullptr);
+  session.Run();
+  session.Boot(Nanos{0});
+  session.Run();
+  host::ShowMarks again = session.Marks(), once = host::QuietShowMarks(options);
+  EXPECT_EQ(again.scenes, once.scenes);
+  EXPECT_EQ(again.captions, once.captions);
+  EXPECT_EQ(again.length, once.length);
 }
 
 TEST(ShowMarks, AQuietRunIsHeardOnlyByItsOwnCollector) {

@@ -140,6 +140,15 @@ TEST_F(ShowInAWindow, OpensAt43OnTheLogo) {
 }
 
 // The picture as a whole redraw scales it into a window of this size.
+// An SRT file's cue texts, in order.
+std::vector<std::string> CueTexts(const fs::path& srt) {
+  std::vector<std::string> texts;
+  std::istringstream lines(ReadWholeFile(srt));
+  for (std::string line, before; std::getline(lines, line); before = line)
+    if (before.find(" --> ") != std::string::npos) texts.push_back(line);
+  return texts;
+}
+
 Image SharplyScaled(const Image& native, int width, int height) {
   std::vector<uint32_t> pixels(static_cast<size_t>(native.width) * native.height);
   for (size_t i = 0; i < pixels.size(); ++i)
@@ -161,7 +170,8 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   fs::create_directory(dir / "shots");
   std::ofstream(dir / "shots/vorl-intro-1.png") << "kept";
   fs::create_symlink(dir / "victim", dir / "shots/vorl-intro-2.png");
-  Window window = StartShow({"--scale", "3", "--capture-dir", "shots", "--screenshot-size", "1280x960"});
+  Window window = StartShow({"--scale", "3", "--capture-dir", "shots", "--screenshot-size", "1280x960",
+                             "--captions", (dir / "shown.srt").string()});
   auto headless = Headless();
   ASSERT_GE(headless.size(), 3u);
   // Every event before the end's mode restore has happened: the show waits for its final key.
@@ -225,6 +235,10 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
   EXPECT_LT(show->ExitedAt() - pressed, 1s);
   ExpectEnd("normal");
+  // The window's clock is the local time, so its letters come at other moments, but the same ones.
+  Headless("--captions " + (dir / "headless.srt").string());
+  EXPECT_EQ(CueTexts(dir / "shown.srt"), CueTexts(dir / "headless.srt"));
+  EXPECT_EQ(CueTexts(dir / "shown.srt").size(), 112u);
 }
 
 // Paused on the picture's hold, show time stands: the picture and the timeline

@@ -76,8 +76,8 @@ class WebCore : public ::testing::TestWithParam<Case> {
     fs::path out = dir / side;
     fs::create_directories(out);
     std::string command = program + " --headless --dir " + (dir / "dos").string() + " " + GetParam().args +
-                          " --timeline " + (out / "t.jsonl").string() + " --record-audio " +
-                          (out / "a.wav").string();
+                          " --timeline " + (out / "t.jsonl").string() + " --captions " +
+                          (out / "c.vtt").string() + " --record-audio " + (out / "a.wav").string();
     for (const char* t : kShotTimes)
       command += std::string(" --screenshot ") + t + "=" + (out / t).string() + ".png";
     command += " >" + (out / "out").string() + " 2>" + (out / "err").string();
@@ -96,6 +96,7 @@ TEST_P(WebCore, GivesTheNativeResults) {
   std::string timeline = ReadWholeFile(dir / "native/t.jsonl");
   EXPECT_NE(timeline.find("\"event\":\"end\""), std::string::npos) << native.err;
   EXPECT_EQ(ReadWholeFile(dir / "web/t.jsonl"), timeline);
+  EXPECT_EQ(ReadWholeFile(dir / "web/c.vtt"), ReadWholeFile(dir / "native/c.vtt"));
   EXPECT_TRUE(
       sound_testing::SameBytes(ReadWholeFile(dir / "web/a.wav"), ReadWholeFile(dir / "native/a.wav")));
   for (const char* t : kShotTimes) {
