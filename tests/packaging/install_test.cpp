@@ -247,7 +247,9 @@ TEST(InstallDeps, WhereItCannotInstallItNamesThePackagesOrSkipsWhenAsked) {
                           " >" + (work / "out").string();
     EXPECT_EQ(Shell(command), c.status) << command;
     std::string err = ReadWholeFile(work / "err");
-    if (c.status == 69) EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.args << ": " << err;
+    if (c.status == 69) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.args << ": " << err;
+    }
     for (const auto& text : c.said) EXPECT_NE(err.find(text), std::string::npos) << c.args << ": " << err;
     EXPECT_EQ(ReadWholeFile(work / "out"), "") << c.args;
   }
