@@ -259,7 +259,9 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--sb-dma", options.sbDma, "sound card DMA channel, 0 to 7 (default 1)")
       ->type_name("N")
       ->check(CLI::Range(0, 7).description(""));
-  app.add_flag("--no-sound-card", options.noSoundCard, "run without a sound card");
+  app.add_flag("--no-sound-card", options.noSoundCard,
+               "run without a sound card: as on a PC without one, the show stops after the titles with its "
+               "message and status 1");
   app.add_option("--screenshot", words.screenshots,
                  "write the display at show time T seconds (0 to 1000000000) as PNG")
       ->type_name("T=FILE.png");

@@ -30,7 +30,7 @@ Headless runs:
 Files:
   ../share/vorl-intro         the data folder beside the program, seen from the
                               program's folder (/usr/share/vorl-intro for
-                              /usr/bin/vorl-intro): the show's kr-z12.gif and
+                              /usr/games/vorl-intro): the show's kr-z12.gif and
                               rumble.wav; --dir DIR names another folder, --dir .
                               the current one
 
@@ -42,8 +42,9 @@ Exit status:
   2                           the system's fatal error report, such as
                               "Illegal function call"
   64                          a bad command line
-  69                          the display was lost during the show, or this
-                              FFmpeg lacks an encoder that --record-video needs
+  69                          the display was lost during the show, or the
+                              video export (package vorl-intro-video) is missing
+                              or lacks an encoder that --record-video needs
   74                          an output could not be written
   128+N                       ended by signal N (130: SIGINT, 143: SIGTERM)
 

@@ -23,28 +23,53 @@ bool DisplayNamed() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
 }
 
-std::nullopt_t RunningHeadless(const std::string& why) {
-  std::cerr << "vorl-intro: " << why << ", running headless\n";
+// A run that writes nothing would leave nothing to see: the notice tells how to get something.
+std::nullopt_t RunningHeadless(const std::string& why, const Options& options) {
+  bool writes = !options.screenshots.empty() || options.recordAudio || options.timeline ||
+                options.tracePorts || options.captions;
+  std::cerr << "vorl-intro: " << why << ", running headless"
+            << (writes ? ""
+                       : "; for a picture or a video, add --screenshot T=FILE.png or --record-video FILE.mkv")
+            << "\n";
   return std::nullopt;
+}
+
+fs::path ProgramFolder(std::string& error) {
+  std::error_code failed;
+  fs::path binary = fs::read_symlink("/proc/self/exe", failed);
+  if (failed) error = "cannot find the program's own folder: " + failed.message();
+  return failed ? fs::path() : binary.parent_path();
+}
+
+// The module's file beside the program (a build tree) or in its installed place; empty
+// when in neither.
+fs::path FindModule(const std::string& file, std::string& error) {
+  fs::path folder = ProgramFolder(error);
+  if (folder.empty()) return {};
+  for (const fs::path& module : {folder / file, folder / ".." / VORL_MODULE_DIR / file})
+    if (fs::exists(module)) return module;
+  error = file + " is neither beside the program nor in " + VORL_MODULE_DIR;
+  return {};
+}
+
+// An install without the video export's package has the modules' folder but not its modules.
+int VideoMissing(const std::string& file, const std::string& error) {
+  std::string unused;
+  fs::path folder = ProgramFolder(unused), modules = folder / ".." / VORL_MODULE_DIR;
+  bool notInstalled = !folder.empty() && fs::is_directory(modules) && !fs::exists(modules / file);
+  std::cerr << "vorl-intro: cannot write videos ("
+            << (notInstalled ? "the video export is the package vorl-intro-video: install it" : error)
+            << ")\n";
+  return kEncoderMissing;
 }
 
 // Only the binary's own places are searched: never the library path, which
 // the environment could point elsewhere.
 void* LoadModule(const std::string& file, std::string& error) {
-  std::error_code failed;
-  fs::path binary = fs::read_symlink("/proc/self/exe", failed);
-  if (failed) {
-    error = "cannot find the program's own folder: " + failed.message();
-    return nullptr;
-  }
-  fs::path folder = binary.parent_path();
-  for (const fs::path& module : {folder / file, folder / ".." / VORL_MODULE_DIR / file}) {
-    if (!fs::exists(module)) continue;
-    if (void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return loaded;
-    error = dlerror();
-    return nullptr;
-  }
-  error = file + " is neither beside the program nor in " + VORL_MODULE_DIR;
+  fs::path module = FindModule(file, error);
+  if (module.empty()) return nullptr;
+  if (void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return loaded;
+  error = dlerror();
   return nullptr;
 }
 
@@ -84,12 +109,14 @@ bool WritePngByModule(const machine::Frame& frame, const std::filesystem::path& 
 }
 
 std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
-  if (!DisplayNamed()) return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  if (!DisplayNamed())
+    return RunningHeadless("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)", options);
   std::string error;
   // The video export's libraries are loaded only with a video to write.
-  auto* entry = LoadEntry<WindowEntry>(options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE,
-                                       kWindowEntryName, error);
-  if (!entry) return RunningHeadless("no window (" + error + ")");
+  const char* file = options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE;
+  if (options.recordVideo && FindModule(file, error).empty()) return VideoMissing(file, error);
+  auto* entry = LoadEntry<WindowEntry>(file, kWindowEntryName, error);
+  if (!entry) return RunningHeadless("no window (" + error + ")", options);
   // Never unloaded: the process ends soon after, and SDL may leave handlers behind.
   int status = 0;
   auto argv = Arguments(options);
@@ -101,10 +128,7 @@ int RunHeadlessOrLoadVideo(const Options& options, PngWriter writePng) {
   if (!options.recordVideo) return RunHeadless(options, writePng);
   std::string error;
   auto* entry = LoadEntry<VideoEntry>(VORL_VIDEO_MODULE, kVideoEntryName, error);
-  if (!entry) {
-    std::cerr << "vorl-intro: cannot write videos (" << error << ")\n";
-    return kEncoderMissing;
-  }
+  if (!entry) return VideoMissing(VORL_VIDEO_MODULE, error);
   auto argv = Arguments(options);
   return entry(static_cast<int>(argv.size()), argv.data());
 }

@@ -331,7 +331,10 @@ TEST_F(HeadlessRun, WithoutItsWindowModuleTheProgramRunsHeadlessAfterOneNotice) 
   std::string said = ReadWholeFile(dir / "err");
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("vorl-intro-window.so"), std::string::npos) << said;
-  EXPECT_NE(said.find("running headless"), std::string::npos) << said;
+  EXPECT_NE(said.find("running headless; for a picture or a video, add --screenshot T=FILE.png or "
+                      "--record-video FILE.mkv"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace

@@ -486,9 +486,12 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
                             .c_str()),
             0);
   std::string shot = (dir / "logo.png").string();
-  std::system((std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() +
-               " --screenshot 1.0=" + shot + " >/dev/null 2>&1")
-                  .c_str());
+  // Without its files the show stops at the sound's message, after the logo's screenshot.
+  ASSERT_EQ(
+      WEXITSTATUS(std::system((std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() +
+                               " --screenshot 1.0=" + shot + " >/dev/null 2>&1")
+                                  .c_str())),
+      1);
   Image frame = Image::Read(dir / "frame.png"), native = Image::Read(shot);
   ASSERT_EQ(frame.width, 1440);
   ASSERT_EQ(native.width, 720);

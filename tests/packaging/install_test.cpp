@@ -5,11 +5,13 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/png_module.h"
 #include "host/video_module.h"
@@ -42,8 +44,12 @@ std::map<std::string, std::string> Expected() {
       {"lib/vorl-intro/vorl-intro-png.so", ""},
       {"share/vorl-intro/kr-z12.gif", "data/kr-z12.gif"},
       {"share/vorl-intro/rumble.wav", "data/rumble.wav"},
-      {"share/man/man6/vorl-intro.6", ""},
+      {"share/man/man6/vorl-intro.6.gz", ""},
       {"share/applications/" + kAppId + ".desktop", ""},
+      {"share/metainfo/" + kAppId + ".metainfo.xml", "packaging/" + kAppId + ".metainfo.xml"},
+      {"share/doc/vorl-intro/changelog.gz", ""},
+      {"share/doc/vorl-intro-video/changelog.gz", ""},
+      {"share/doc/vorl-intro-video/copyright", "packaging/copyright"},
       {"share/doc/vorl-intro/README.md", "README.md"},
       {"share/doc/vorl-intro/LICENSE", "LICENSE"},
       {"share/doc/vorl-intro/NOTICE", "NOTICE"},
@@ -53,16 +59,21 @@ std::map<std::string, std::string> Expected() {
   return files;
 }
 
+// The install follows a build of the program's target alone, as ./run-show makes: the
+// files only an install needs (icons, compressed pages) are made afresh by it first.
 class Installed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix = fs::temp_directory_path() / ("vorl-install-" + std::to_string(::getpid()));
     fs::remove_all(prefix);
-    status = Shell(std::string(CMAKE_COMMAND) + " --install " + VORL_BUILD_DIR + " --prefix " +
-                   prefix.string() + " >/dev/null");
+    const std::string build = VORL_BUILD_DIR, cmake = CMAKE_COMMAND;
+    fs::remove_all(build + "/packaging/icons");
+    fs::remove(build + "/packaging/vorl-intro.6.gz");
+    status = Shell(cmake + " --build " + build + " --target vorl-intro >/dev/null && " + cmake +
+                   " --install " + build + " --prefix " + prefix.string() + " >/dev/null");
   }
   static void TearDownTestSuite() { fs::remove_all(prefix); }
-  void SetUp() override { ASSERT_EQ(status, 0) << "cmake --install failed"; }
+  void SetUp() override { ASSERT_EQ(status, 0) << "building vorl-intro, then cmake --install, failed"; }
 
   // Runs the installed program in a folder of its own; its standard error is in `err`.
   int RunFromAnotherFolder(const fs::path& program, const std::string& args) {
@@ -114,13 +125,13 @@ TEST_F(Installed, IconsHaveTheirSizesAndTheDesktopEntryNamesThem) {
   EXPECT_NE(text.find("\nIcon=" + kAppId + "\n"), std::string::npos) << text;
 }
 
-TEST_F(Installed, ManPageInSectionSixTellsOptionsKeysStatusesFilesAndExamples) {
-  std::string page = ReadWholeFile(prefix / "share/man/man6/vorl-intro.6");
-  EXPECT_NE(page.find(".TH VORL-INTRO \"6\""), std::string::npos) << page.substr(0, 200);
-  for (const char* section : {"OPTIONS", "\"KEYS IN THE WINDOW\"", "\"EXIT STATUS\"", "FILES", "EXAMPLES"})
-    EXPECT_NE(page.find(std::string(".SH ") + section), std::string::npos) << section;
-  for (const char* told : {"capture\\-dir", "F12", "Alt+Enter", "128+N", "share/vorl\\-intro"})
-    EXPECT_NE(page.find(told), std::string::npos) << told;
+TEST_F(Installed, ManPageIsTheSourceCompressedWithoutNameOrTime) {
+  fs::path page = prefix / "share/man/man6/vorl-intro.6.gz";
+  std::string bytes = ReadWholeFile(page);
+  ASSERT_GE(bytes.size(), 10u);
+  EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "a time in the gzip header";
+  EXPECT_EQ(bytes[3] & 0x08, 0) << "a file name in the gzip header";
+  EXPECT_EQ(Shell("gzip -dc " + page.string() + " | cmp -s - packaging/vorl-intro.6"), 0);
 }
 
 TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
@@ -155,6 +166,29 @@ TEST_F(Installed, WithoutItsDataFolderTheProgramSaysWhereItLooked) {
   EXPECT_NE(err.find("--dir DIR"), std::string::npos) << err;
 }
 
+// The main package alone: the video export's modules are not there, and the program says
+// which package brings them, in the window as headless, before the show starts.
+TEST_F(Installed, WithoutTheVideoPackageARecordingNamesIt) {
+  fs::path main = prefix.string() + "-main";
+  fs::remove_all(main);
+  fs::copy(prefix, main, fs::copy_options::recursive);
+  for (const char* module : {"vorl-intro-video.so", "vorl-intro-window-video.so"})
+    fs::remove(main / "lib/vorl-intro" / module);
+  const std::pair<const char*, const char*> runs[] = {{"", "--headless"}, {"DISPLAY=:99", ""}};
+  for (auto [env, args] : runs) {
+    std::string command =
+        "cd " + main.string() + " && env " + env + " bin/vorl-intro " + args + " --record-video v.mkv 2>err";
+    EXPECT_EQ(Shell(command), 69) << command;
+    std::string said = ReadWholeFile(main / "err");
+    EXPECT_EQ(
+        said,
+        "vorl-intro: cannot write videos (the video export is the package vorl-intro-video: install it)\n")
+        << command;
+    EXPECT_FALSE(fs::exists(main / "v.mkv"));
+  }
+  fs::remove_all(main);
+}
+
 // The README's command from another folder: the caller's relative paths and
 // outputs stay the caller's, and every argument reaches the program.
 TEST(RunShow, FromAnotherFolderKeepsItsPathsAndPassesEveryArgument) {
@@ -174,30 +208,52 @@ TEST(RunShow, FromAnotherFolderKeepsItsPathsAndPassesEveryArgument) {
   fs::remove_all(folder);
 }
 
-// On a machine without apt the install step says what is needed, or is skipped when asked.
-TEST(InstallDeps, WithoutAptNamesThePackagesOrSkipsWhenAsked) {
-  fs::path bin = fs::temp_directory_path() / ("vorl-no-apt-" + std::to_string(::getpid()));
+// A folder of commands for the install step: the real bash, grep and cat, and `id` and
+// the package tools as the case has them.
+fs::path CommandsFolder(const fs::path& bin, bool apt, const std::string& uid) {
   fs::create_directories(bin);
-  for (const char* tool : {"bash", "id", "grep", "cat"})
-    fs::create_symlink(fs::path("/bin") / tool, bin / tool);
+  for (const char* tool : {"bash", "grep", "cat"}) fs::create_symlink(fs::path("/bin") / tool, bin / tool);
+  std::map<std::string, std::string> fakes{{"id", "echo " + uid}};
+  if (apt) fakes.insert({{"dpkg-query", "exit 1"}, {"apt-get", "echo apt-get ran; exit 1"}});
+  for (const auto& [name, body] : fakes) {
+    std::ofstream(bin / name) << "#!/bin/bash\n" << body << "\n";
+    fs::permissions(bin / name, fs::perms::owner_all);
+  }
+  return bin;
+}
+
+// Where the install step cannot install (no apt, or neither root nor sudo), it names the
+// packages and what to do, or is skipped when asked.
+TEST(InstallDeps, WhereItCannotInstallItNamesThePackagesOrSkipsWhenAsked) {
+  fs::path work = fs::temp_directory_path() / ("vorl-install-deps-" + std::to_string(::getpid()));
   struct Case {
-    std::string settings, args;
+    bool apt;
+    std::string uid, settings, args;
     int status;
     std::vector<std::string> said;
   } cases[] = {
-      {"", "build", 69, {"VORL_NO_INSTALL=1", "libsdl2-dev", "help2man"}},
-      {"VORL_NO_INSTALL=1", "test", 0, {}},
-      {"", "--no-install build", 0, {}},
-      {"", "frobnicate", 64, {"usage"}},
+      {false, "0", "", "build", 69, {"no apt", "VORL_NO_INSTALL=1", "libsdl2-dev", "libcli11-dev"}},
+      {false, "0", "VORL_NO_INSTALL=1", "test", 0, {}},
+      {false, "0", "", "--no-install build", 0, {}},
+      {false, "0", "", "frobnicate", 64, {"usage"}},
+      {true, "1000", "", "test", 69, {"not root and no sudo", "apt-get install build-essential", "lintian"}},
+      {true, "1000", "VORL_NO_INSTALL=1", "build", 0, {"not installing", "libsdl2-dev"}},
   };
   for (const Case& c : cases) {
+    fs::remove_all(work);
+    fs::path bin = CommandsFolder(work / "bin", c.apt, c.uid);
     std::string command = "env -i PATH=" + bin.string() + " " + c.settings +
-                          " /bin/bash scripts/install-deps " + c.args + " 2>" + (bin / "err").string();
+                          " /bin/bash scripts/install-deps " + c.args + " 2>" + (work / "err").string() +
+                          " >" + (work / "out").string();
     EXPECT_EQ(Shell(command), c.status) << command;
-    std::string err = ReadWholeFile(bin / "err");
+    std::string err = ReadWholeFile(work / "err");
+    if (c.status == 69) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.args << ": " << err;
+    }
     for (const auto& text : c.said) EXPECT_NE(err.find(text), std::string::npos) << c.args << ": " << err;
+    EXPECT_EQ(ReadWholeFile(work / "out"), "") << c.args;
   }
-  fs::remove_all(bin);
+  fs::remove_all(work);
 }
 
 }  // namespace
