@@ -131,7 +131,8 @@ machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view fl
 }
 
 ProgramEnded ShowOutput::Run() {
-  // A quiet run boots a machine of its own: the marks a host asks for later come from this one.
+  // The quiet run boots a machine of its own: a host with a viewer has its marks
+  // found now, not in the middle of the run.
   if (!sinks_.empty()) Marks();
   machine::Nanos from = options_.startAt ? Resolve(*options_.startAt, "--start-at") : machine::Nanos{0};
   std::optional<machine::Nanos> stop;
