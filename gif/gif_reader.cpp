@@ -19,7 +19,6 @@ int16_t screenWidth = 0, screenHeight = 0;
 int16_t colourCount = 0;
 int16_t imageWidth = 0, imageHeight = 0;
 
-constexpr std::string_view kPictureName = "kr-z12.gif";
 constexpr std::string_view kSignature = "GIF87a";
 constexpr int16_t kImageSeparator = 44;
 constexpr int16_t kExtensionIntroducer = 33;
@@ -93,7 +92,7 @@ void DrawGif() {
   byteBuffer.reserve(kLongestSubBlock);
   colourTable.reserve(kLargestColourTable);
   ClearScreen();
-  pictureFile = OpenFile(kPictureName);
+  pictureFile = OpenFile(gif::kPictureName);
   ReadSignature();
   ReadScreenDescriptor();
   if (noGlobalTable == 0) FillFrom(colourTable, static_cast<int16_t>(3 * colourCount));

@@ -6,7 +6,8 @@
 
 namespace host {
 
-AudioRecording::AudioRecording(const std::filesystem::path& file) : file_("--record-audio", file) {
+AudioRecording::AudioRecording(const std::filesystem::path& file)
+    : file_("--record-audio", file, OutputFile::Kind::kWhole) {
   WriteHeader();
 }
 

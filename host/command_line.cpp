@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "host/captions_file.h"
 #include "host/help_text.h"
 #include "host/key_names.h"
+#include "host/output_paths.h"
 
 namespace host {
 namespace {
@@ -58,22 +60,19 @@ double ParseTimeOfDay(const std::string& text) {
   return ((hours * 60 + minutes) * 60 + seconds) + hundredths / 100.0;
 }
 
-// Checked before anything is opened, so that a bad command line leaves no file behind.
-void RequireWritable(const std::filesystem::path& file, std::string_view flag) {
-  auto parent = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-  std::error_code error;
-  bool exists = std::filesystem::exists(file, error);
-  if (!file.has_filename() || !std::filesystem::is_directory(parent, error) ||
-      ::access(parent.c_str(), W_OK | X_OK) != 0 || std::filesystem::is_directory(file, error) ||
-      (exists && ::access(file.c_str(), W_OK) != 0))
-    throw BadArgument{std::string(flag) + " cannot write '" + file.string() + "'"};
-}
-
-void RequireOutput(const std::filesystem::path& file, std::string_view flag, std::string_view ending) {
+void RequireEnding(const std::filesystem::path& file, std::string_view flag, std::string_view ending) {
   if (file.extension() != ending)
     throw BadArgument{std::string(flag) + " wants a file ending in " + std::string(ending) + ", not '" +
                       file.string() + "'"};
-  RequireWritable(file, flag);
+}
+
+// A whole number in plain digits, without sign, blank or leading zero, up to `most`.
+std::optional<int> PlainWhole(std::string_view text, int most) {
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1) ||
+      !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int value = std::stoi(std::string(text));
+  return value <= most ? std::optional(value) : std::nullopt;
 }
 
 // The options given as text, before they are read and checked.
@@ -101,18 +100,13 @@ CLI::Validator SpeedRange() {
 
 // An even 4:3 size, as a video or a screenshot takes it.
 Size ParseFourByThree(const std::string& text, std::string_view flag) {
-  auto whole = [](std::string_view digits, int& value) {
-    auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return failed == std::errc{} && end == digits.data() + digits.size();
-  };
-  std::string_view size = text;
-  size_t x = size.find('x');
-  int width = 0, height = 0;
-  if (x == std::string_view::npos || !whole(size.substr(0, x), width) || !whole(size.substr(x + 1), height) ||
-      width * 3 != height * 4 || width < 320 || width > 7680 || height % 2 != 0)
+  auto x = text.find('x');
+  auto width = PlainWhole(std::string_view(text).substr(0, x), 7680);
+  auto height = x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
+  if (!width || !height || *width * 3 != *height * 4 || *width < 320 || *height % 2 != 0)
     throw BadArgument{std::string(flag) + " wants an even 4:3 size from 320x240 to 7680x5760, not '" + text +
                       "'"};
-  return {width, height};
+  return {*width, *height};
 }
 
 void InterpretVideo(const Words& words, Options& options) {
@@ -126,7 +120,6 @@ void InterpretVideo(const Words& words, Options& options) {
     if (ending != ".mkv" && ending != ".mp4")
       throw BadArgument{"--record-video wants a file ending in .mkv or .mp4, not '" +
                         options.recordVideo->string() + "'"};
-    RequireWritable(*options.recordVideo, "--record-video");
   }
   if (words.videoSize) {
     Size size = ParseFourByThree(*words.videoSize, "--video-size");
@@ -136,9 +129,8 @@ void InterpretVideo(const Words& words, Options& options) {
   if (const auto& fps = words.videoFps; fps && *fps == "native") {
     options.videoFps.reset();
   } else if (fps) {
-    int rate = 0;
-    auto [end, failed] = std::from_chars(fps->data(), fps->data() + fps->size(), rate);
-    if (failed != std::errc{} || end != fps->data() + fps->size() || rate < 1 || rate > 240)
+    auto rate = PlainWhole(*fps, 240);
+    if (!rate || *rate < 1)
       throw BadArgument{"--video-fps wants a whole number from 1 to 240 or native, not '" + *fps + "'"};
     options.videoFps = rate;
   }
@@ -181,7 +173,7 @@ Options Interpret(const Words& words, Options options) {
   for (const auto& shot : words.screenshots) {
     auto [time, file] = SplitAt(shot, "--screenshot", "T=FILE.png");
     if (file.empty()) throw BadArgument{"--screenshot wants T=FILE.png, not '" + shot + "'"};
-    RequireOutput(file, "--screenshot", ".png");
+    RequireEnding(file, "--screenshot", ".png");
     options.screenshots.push_back({ParseShowTime(time, "--screenshot"), file});
   }
   if (words.screenshotSize)
@@ -195,21 +187,17 @@ Options Interpret(const Words& words, Options options) {
       throw BadArgument{"--sb-port wants a hexadecimal port from 200 to 2F0, not '" + sbPort + "'"};
     options.sbPort = port;
   }
-  if (options.recordAudio) RequireOutput(*options.recordAudio, "--record-audio", ".wav");
-  if (options.timeline) RequireWritable(*options.timeline, "--timeline");
-  if (options.tracePorts) RequireWritable(*options.tracePorts, "--trace-ports");
-  if (options.captions) {
-    if (!CaptionsFormFor(*options.captions))
-      throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
-                        "'"};
-    RequireWritable(*options.captions, "--captions");
-  }
+  if (options.recordAudio) RequireEnding(*options.recordAudio, "--record-audio", ".wav");
+  if (options.captions && !CaptionsFormFor(*options.captions))
+    throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() + "'"};
   InterpretVideo(words, options);
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
       *options.stopAt->at <= *options.startAt->at)
     throw BadArgument{"--stop-at must come after --start-at"};
+  // Checked before anything is opened, so that a bad command line leaves no file behind.
+  if (auto why = RefusedOutput(options)) throw BadArgument{*why};
   return options;
 }
 

@@ -1,5 +1,6 @@
 #include "host/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,42 @@ namespace host {
 namespace {
 
 bool gOutputFailed = false;
+
+// A name of its own beside the target, made by this open alone.
+std::FILE* CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+  static unsigned made = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    temporary = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
+                                        "-" + std::to_string(made++));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return ::fdopen(fd, "wb");
+    if (errno != EEXIST) break;
+  }
+  temporary.clear();
+  return nullptr;
+}
+
+// Neither a FIFO (which would wait for a reader for ever) nor a device is
+// opened for good, nor a regular file cut short before it is known to be one.
+std::FILE* OpenLog(const std::filesystem::path& file, std::string& why) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = errno == ELOOP ? "it is a link: name the file itself" : std::strerror(errno);
+    return nullptr;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    why = "it is not a regular file";
+  } else if (::ftruncate(fd, 0) != 0) {
+    why = std::strerror(errno);
+  } else if (std::FILE* out = ::fdopen(fd, "wb")) {
+    return out;
+  } else {
+    why = std::strerror(errno);
+  }
+  ::close(fd);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -32,32 +69,60 @@ PartialFile::PartialFile(std::FILE* out, std::filesystem::path path) : path_(std
   inode_ = status.st_ino;
 }
 
-bool WriteWholeFile(const std::filesystem::path& file, const std::function<bool(std::FILE*)>& write) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return false;
-  PartialFile partial(out, file);
-  errno = 0;
-  bool written = write(out) && std::fflush(out) == 0;
-  int error = errno;  // the system's reason for the first failure
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written) return true;
-  partial.Remove();
-  errno = error != 0 ? error : EIO;
-  return false;
-}
-
 void PartialFile::Remove() const {
   struct stat status {};
   if (regular_ && ::lstat(path_.c_str(), &status) == 0 && status.st_dev == device_ && status.st_ino == inode_)
     ::unlink(path_.c_str());
 }
 
-OutputFile::OutputFile(std::string flag, std::filesystem::path path)
-    : flag_(std::move(flag)), path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
-  if (!file_) ReportOutputFailure(flag_, path_, std::strerror(errno));
+StagedFile::StagedFile(std::filesystem::path target)
+    : target_(std::move(target)), file_(CreateTemporary(target_, temporary_)) {}
+
+bool StagedFile::Commit() {
+  std::FILE* file = std::exchange(file_, nullptr);
+  errno = 0;
+  bool written = file && std::fflush(file) == 0;
+  int error = errno;
+  if (file && std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && std::rename(temporary_.c_str(), target_.c_str()) == 0) {
+    temporary_.clear();
+    return true;
+  }
+  if (written) error = errno;
+  Discard();
+  errno = error != 0 ? error : EIO;
+  return false;
+}
+
+void StagedFile::Discard() {
+  if (file_) std::fclose(std::exchange(file_, nullptr));
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool WriteWholeFile(const std::filesystem::path& file, const std::function<bool(std::FILE*)>& write) {
+  StagedFile staged(file);
+  if (!staged.Stream()) return false;
+  errno = 0;
+  if (write(staged.Stream())) return staged.Commit();
+  int error = errno;
+  errno = error != 0 ? error : EIO;
+  return false;
+}
+
+OutputFile::OutputFile(std::string flag, std::filesystem::path path, Kind kind)
+    : flag_(std::move(flag)), path_(std::move(path)) {
+  std::string why;
+  if (kind == Kind::kWhole) {
+    file_ = staged_.emplace(path_).Stream();
+    if (!file_) why = std::strerror(errno);
+  } else if ((file_ = OpenLog(path_, why))) {
+    log_.emplace(file_, path_);
+  }
+  if (!file_) ReportOutputFailure(flag_, path_, why);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -75,13 +140,23 @@ void OutputFile::Rewind() {
 void OutputFile::Close() {
   if (!file_) return;
   std::FILE* file = std::exchange(file_, nullptr);
-  if (std::fclose(file) != 0) ReportOutputFailure(flag_, path_, std::strerror(errno));
+  bool closed = staged_ ? staged_->Commit() : std::fclose(file) == 0;
+  if (closed) return;
+  int error = errno;
+  if (log_) log_->Remove();
+  ReportOutputFailure(flag_, path_, std::strerror(error));
 }
 
 void OutputFile::Check(bool succeeded) {
   if (succeeded) return;
   int error = errno;
-  std::fclose(std::exchange(file_, nullptr));
+  std::FILE* file = std::exchange(file_, nullptr);
+  if (staged_) {
+    staged_.reset();
+  } else {
+    std::fclose(file);
+    log_->Remove();
+  }
   ReportOutputFailure(flag_, path_, std::strerror(error));
 }
 

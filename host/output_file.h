@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,8 @@ namespace host {
 constexpr int kOutputFailed = 74;
 
 // Says on standard error which output failed, where and why, in one line
-// ("vorl-intro: --timeline '/dev/full': No space left on device"); the show runs
-// on, and its exit status then says kOutputFailed.
+// ("vorl-intro: --timeline 'show.jsonl': No space left on device"); the show
+// runs on, and its exit status then says kOutputFailed.
 void ReportOutputFailure(std::string_view flag, const std::filesystem::path& file, std::string_view reason);
 bool AnyOutputFailed();
 // A new show starts with no failures.
@@ -24,7 +25,7 @@ void ForgetOutputFailures();
 
 // The file that `out` was just opened on, so that what a failed write left of it
 // can be removed: only a regular file, and only while the name still leads to it
-// (a device such as /dev/full, or a file that has taken the name since, stays).
+// (a file that has taken the name since stays).
 class PartialFile {
  public:
   PartialFile(std::FILE* out, std::filesystem::path path);
@@ -37,17 +38,45 @@ class PartialFile {
   ino_t inode_ = 0;
 };
 
+// A whole file written under a temporary name beside its target and renamed
+// over it once complete: the rename replaces a link at the target rather than
+// following it, and until then the target keeps what it held. A file never
+// committed is removed, so a failed run leaves nothing partial.
+class StagedFile {
+ public:
+  // Stream() is null when the temporary file cannot be made, with errno saying why.
+  explicit StagedFile(std::filesystem::path target);
+  ~StagedFile() { Discard(); }
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  std::FILE* Stream() const { return file_; }
+  // Flushes, closes and renames the file into place; false with errno saying
+  // why, and the temporary file gone.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  std::filesystem::path target_, temporary_;
+  std::FILE* file_ = nullptr;
+};
+
 // Writes `file` whole through `write`, which gives false on a failure: the
-// flush and the close are checked too, and what a failure left is removed.
-// False with errno saying why (EIO when nothing said).
+// flush, the close and the rename are checked too. False with errno saying
+// why (EIO when nothing said), and `file` as it was.
 bool WriteWholeFile(const std::filesystem::path& file, const std::function<bool(std::FILE*)>& write);
 
 // A file that the show writes, named by the flag that asked for it. Every write,
-// flush and the close are checked; the first failure is reported, and the file
-// takes no more writes after it.
+// flush and the close are checked; the first failure is reported, the file takes
+// no more writes after it, and what it left is removed.
 class OutputFile {
  public:
-  OutputFile(std::string flag, std::filesystem::path path);
+  // A log is written as it happens, on its target itself: a regular file only,
+  // reached without a link. A whole file is staged and appears complete at its close.
+  enum class Kind { kLog, kWhole };
+
+  OutputFile(std::string flag, std::filesystem::path path, Kind kind);
   ~OutputFile() { Close(); }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -62,7 +91,9 @@ class OutputFile {
 
   std::string flag_;
   std::filesystem::path path_;
-  std::FILE* file_;
+  std::optional<StagedFile> staged_;
+  std::optional<PartialFile> log_;
+  std::FILE* file_ = nullptr;
 };
 
 }  // namespace host

@@ -86,7 +86,7 @@ ShowSession::ShowSession(const Options& options, HostKind host, PngWriter writeP
 void ShowSession::OpenOutputs() {
   if (options_.recordAudio) audioRecording_ = std::make_unique<AudioRecording>(*options_.recordAudio);
   if (options_.timeline) {
-    timelineFile_ = std::make_unique<OutputFile>("--timeline", *options_.timeline);
+    timelineFile_ = std::make_unique<OutputFile>("--timeline", *options_.timeline, OutputFile::Kind::kLog);
     timelineWriter_ = std::make_unique<timeline::Listening>(
         [this, file = timelineFile_.get()](const timeline::Entry& entry) {
           if (timeline::ShowTime() < quietUntil_) return;
@@ -94,7 +94,8 @@ void ShowSession::OpenOutputs() {
           file->Flush();
         });
   }
-  if (options_.tracePorts) traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options_.tracePorts);
+  if (options_.tracePorts) traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options_.tracePorts,
+                                                                 OutputFile::Kind::kLog);
 }
 
 void ShowSession::Boot(machine::Nanos quietUntil) {
@@ -104,7 +105,7 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
   pc_ = std::make_unique<machine::Machine>(config_);
   marks_ = std::make_unique<ShowMarksCollector>();
   platform::Boot(*pc_, DosSettingsFor(options_, *pc_));
-  platform::SetMissingFileListener([this](std::string_view name) {
+  platform::SetMissingFileListener([this](std::string_view name, bool made) {
     if (std::exchange(missingFileTold_, true)) return;
     std::string folder = platform::Dos().currentDirectory.string();
     if (options_.dir.empty())
@@ -112,7 +113,7 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
                 << ", the data folder beside the program; name the show's folder with --dir DIR\n";
     else
       std::cerr << "vorl-intro: no " << name << " in the --dir folder " << folder
-                << ": an empty one is made\n";
+                << (made ? ": an empty one is made\n" : "\n");
   });
   if (audioRecording_) {
     audioRecording_->RecordFrom(quietUntil);
@@ -133,19 +134,23 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
   WatchForStopSignals();
 }
 
-ShowSession::~ShowSession() { FinishOutputs(); }
+// The timeline is the last output to close: its end record tells the status
+// that the process ends with, once every other output is finished.
+ShowSession::~ShowSession() {
+  FinishOutputs();
+  if (!timelineFile_) return;
+  if (end_) RecordEnd(*end_, ExitStatus(end_->HostStatus()));
+  timelineWriter_.reset();
+  timelineFile_.reset();
+}
 
-// Every output as far as the show got: the timeline with its end record, the
-// recording's header holding the bytes played so far, the lines typed so far.
+// Every other output as far as the show got: the recording's header holding
+// the bytes played so far, the lines typed so far.
 void ShowSession::FinishOutputs() {
   if (captionsFile_) {
     if (!WriteCaptions(*captionsFile_, Marks().captions))
       ReportOutputFailure("--captions", *captionsFile_, std::strerror(errno));
     captionsFile_.reset();
-  }
-  if (timelineFile_) {
-    timelineWriter_.reset();
-    timelineFile_.reset();
   }
   if (traceFile_) {
     pc_->ports.SetTracer(nullptr);
@@ -204,15 +209,14 @@ ProgramEnded ShowSession::Run() {
     for (const TimedScreenshot& shot : options_.screenshots)
       if (shot.at > pc_->clock.Now() && shot.at >= quietUntil_) TakeScreenshot(shot.file);
     FinishOutputs();
+    end_ = end;
     return end;
   }
 }
 
 int ReportEnd(const ProgramEnded& end) {
   if (!end.message.empty()) std::cerr << "vorl-intro: " << end.message << "\n";
-  int status = end.HostStatus();
-  // Why the show stopped comes first; a show that ended well still reports a lost output.
-  return status == 0 && AnyOutputFailed() ? kOutputFailed : status;
+  return ExitStatus(end.HostStatus());
 }
 
 }  // namespace host

@@ -2,24 +2,57 @@
 
 #include <csignal>
 
+#include "host/output_file.h"
+
 namespace host {
 namespace {
 
+constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
+
 volatile std::sig_atomic_t gCaught = 0;
 
-void NoteSignal(int signal) { gCaught = signal; }
+void NoteSignal(int signal) {
+  if (gCaught == 0) gCaught = signal;
+}
+
+bool IgnoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// Only the signals this process took over: those ignored at its start are left so.
+bool gCatching[NSIG] = {};
 
 }  // namespace
 
 void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  Handle(SIGPIPE, SIG_IGN, 0);
+  for (int signal : kStopSignals) {
+    if (gCatching[signal] || IgnoredAtStart(signal)) continue;
+    gCatching[signal] = true;
+    Handle(signal, NoteSignal, SA_RESETHAND | SA_RESTART);
+  }
 }
 
 int StopSignal() { return gCaught; }
+
+void StopCatchingSignals() {
+  for (int signal : kStopSignals)
+    if (gCatching[signal]) Handle(signal, SIG_DFL, 0);
+}
+
+int ExitStatus(int showStatus) {
+  if (int signal = StopSignal()) return 128 + signal;
+  return showStatus == 0 && AnyOutputFailed() ? kOutputFailed : showStatus;
+}
 
 }  // namespace host

@@ -2,12 +2,24 @@
 
 namespace host {
 
-// SIGINT and SIGTERM ask the show to stop. The handler only notes the signal;
-// each show session looks for it at the display frames and ends the program
-// through its end. A second signal before that ends the process at once.
+// The terminating signals that a process can catch: each asks the show to stop.
+// The handler only notes the first one; each show session looks for it at the
+// display frames and ends the program through its end, with every output
+// finished. A second one of the same signal ends the process at once. A signal
+// that the process was started with ignored (nohup, a shell's trap '') stays
+// ignored. SIGPIPE is ignored, so that a closed standard error changes no status.
 void CatchStopSignals();
 
 // The stop signal caught, or 0.
 int StopSignal();
+
+// Puts back the default actions, so that a signal that comes after the last
+// look at StopSignal() still ends the process by itself.
+void StopCatchingSignals();
+
+// The status the process ends with, given the one its show ended with: a stop
+// signal caught at any moment gives 128 + N, a lost output turns a show that
+// ended well into kOutputFailed.
+int ExitStatus(int showStatus);
 
 }  // namespace host

@@ -65,3 +65,5 @@ void RunIntro() {
   WaitForKey();
   EndProgram();
 }
+
+std::array<std::string_view, 2> intro::ShowFiles() { return {gif::kPictureName, kSound}; }

@@ -43,17 +43,19 @@ void ReadInto(FileNumber file, unsigned char* bytes, size_t length) {
 }
 
 // Opens an existing name for reading without blocking (a FIFO would wait for a
-// writer for ever), or makes the missing one with an exclusive create that follows
-// no link, so that nothing outside the directory is made and nothing is cut short.
-// Only a regular file, or a link to one, is read.
+// writer for ever; where the open cannot promise that, it is not opened at all),
+// or makes the missing one with an exclusive create that follows no link, so that
+// nothing outside the directory is made and nothing is cut short. Only a regular
+// file, or a link to one, is read.
 FileHandle OpenRegularFile(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return nullptr;
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
-    platform::NotifyMissingFile(path.filename().string());
     fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    platform::NotifyMissingFile(path.filename().string(), fd >= 0);
   }
   if (fd < 0) return nullptr;
-  struct stat status {};
   std::FILE* file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(fd, "rb") : nullptr;
   if (!file) ::close(fd);
   return FileHandle(file);

@@ -34,12 +34,15 @@ void (*gCloseAllFiles)() = nullptr;
 [[noreturn]] void End(ProgramEnded end) {
   if (gCloseAllFiles) gCloseAllFiles();
   platform::RestoreStartMode();
-  timeline::Record("end",
-                   {{"reason", end.ReasonName()}, {"status", static_cast<long long>(end.HostStatus())}});
+  end.at = timeline::ShowTime();
   throw end;
 }
 
 }  // namespace
+
+void RecordEnd(const ProgramEnded& end, int status) {
+  timeline::Record("end", end.at, {{"reason", end.ReasonName()}, {"status", static_cast<long long>(status)}});
+}
 
 void SetFileCloser(void (*closeAllFiles)()) { gCloseAllFiles = closeAllFiles; }
 

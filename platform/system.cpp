@@ -9,7 +9,7 @@ namespace {
 
 DosSettings gDos;
 std::function<void()> gKeyWaitListener;
-std::function<void(std::string_view)> gMissingFileListener;
+std::function<void(std::string_view, bool)> gMissingFileListener;
 
 }  // namespace
 
@@ -31,12 +31,12 @@ void NotifyKeyWait() {
   if (gKeyWaitListener) gKeyWaitListener();
 }
 
-void SetMissingFileListener(std::function<void(std::string_view)> listener) {
+void SetMissingFileListener(std::function<void(std::string_view, bool)> listener) {
   gMissingFileListener = std::move(listener);
 }
 
-void NotifyMissingFile(std::string_view name) {
-  if (gMissingFileListener) gMissingFileListener(name);
+void NotifyMissingFile(std::string_view name, bool made) {
+  if (gMissingFileListener) gMissingFileListener(name, made);
 }
 
 void RestoreStartMode() {

@@ -31,13 +31,14 @@ inline void Charge(machine::Nanos cost) { Pc().clock.Advance(cost); }
 
 // Called when the program starts waiting for a key with none in the buffer.
 void SetKeyWaitListener(std::function<void()> listener);
-// Called when the program opens a name that is not in the current directory.
-void SetMissingFileListener(std::function<void(std::string_view name)> listener);
+// Called when the program opens a name that is not in the current directory,
+// saying whether an empty file was made in its place.
+void SetMissingFileListener(std::function<void(std::string_view name, bool made)> listener);
 
 // For the program end: the state the services keep besides the machine's.
 void ResetScreenState();
 void RestoreStartMode();
 void NotifyKeyWait();
-void NotifyMissingFile(std::string_view name);
+void NotifyMissingFile(std::string_view name, bool made);
 
 }  // namespace platform

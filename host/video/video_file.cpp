@@ -121,11 +121,9 @@ VideoFile::VideoFile(const VideoSettings& settings)
   format_->flags |= AVFMT_FLAG_BITEXACT;
   OpenVideo();
   OpenSound();
-  out_ = std::fopen(settings.file.c_str(), "wb");
-  if (!out_) throw VideoError(std::strerror(errno));
-  partial_.emplace(out_, settings.file);
+  std::FILE* out = OpenFile();
   auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBuffer));
-  format_->pb = avio_alloc_context(buffer, kWriteBuffer, 1, out_, nullptr, WriteTo, SeekIn);
+  format_->pb = avio_alloc_context(buffer, kWriteBuffer, 1, out, nullptr, WriteTo, SeekIn);
   if (!format_->pb) {
     av_free(buffer);
     throw VideoError("no memory");
@@ -136,10 +134,19 @@ VideoFile::VideoFile(const VideoSettings& settings)
 
 VideoFile::~VideoFile() {
   worker_.reset();
-  if (finished_) return;
   format_.reset();
-  if (out_) std::fclose(out_);
-  if (partial_) partial_->Remove();
+}
+
+// The container writes through our own file, staged beside the target: the
+// video appears under its name only once it is whole.
+std::FILE* VideoFile::OpenFile() {
+  std::FILE* out = file_.emplace(settings_.file).Stream();
+  if (!out) throw VideoError(std::strerror(errno));
+  return out;
+}
+
+void VideoFile::CloseFile() {
+  if (!file_->Commit()) throw VideoError(std::strerror(errno));
 }
 
 void VideoFile::Check(int result, const char* what) {
@@ -375,9 +382,7 @@ void VideoFile::Finish(machine::Nanos end) {
     Check(format_->pb->error, "cannot write");
   });
   worker_->Drain();
-  std::FILE* out = std::exchange(out_, nullptr);
-  if (std::fclose(out) != 0) throw VideoError(std::strerror(errno));
-  finished_ = true;
+  CloseFile();
 }
 
 }  // namespace host

@@ -57,8 +57,8 @@ class VideoFile {
   static constexpr int kSoundRate = 48000;
 
   explicit VideoFile(const VideoSettings& settings);
-  // A file never finished is removed: it is not the whole video. Throws
-  // VideoError when it cannot be made.
+  // A file never finished is removed, and whatever had the name is kept: it is
+  // not the whole video. Throws VideoError when it cannot be made.
   ~VideoFile();
   VideoFile(const VideoFile&) = delete;
   VideoFile& operator=(const VideoFile&) = delete;
@@ -80,6 +80,8 @@ class VideoFile {
 
  private:
   struct Encoder;
+  std::FILE* OpenFile();
+  void CloseFile();
   std::unique_ptr<Encoder> NewEncoder(const char* name);
   void StartEncoder(Encoder& encoder, const char* failure);
   void OpenVideo();
@@ -105,14 +107,12 @@ class VideoFile {
   std::unique_ptr<AVAudioFifo, void (*)(AVAudioFifo*)> fifo_;
   std::unique_ptr<SwsContext, void (*)(SwsContext*)> convert_;
   std::unique_ptr<AVBufferPool, void (*)(AVBufferPool*)> pictures_;
-  std::FILE* out_ = nullptr;
-  std::optional<PartialFile> partial_;
+  std::optional<StagedFile> file_;
   std::optional<machine::Nanos> shownFrom_;
   int64_t nextTick_ = 0;                  // constant rate: the next frame's number
   std::map<int64_t, int64_t> durations_;  // by presentation time, until the packets come out
   int64_t framesWritten_ = 0;
   int64_t soundSamples_ = 0, soundEncoded_ = 0;
-  bool finished_ = false;
   std::unique_ptr<SerialWorker> worker_;  // runs the encoders and the container
 };
 

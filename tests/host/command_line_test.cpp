@@ -99,6 +99,18 @@ TEST(CommandLine, BadArgumentsGiveOneLineNamingTheFlagAndStatus64) {
       {"--screenshot-size", "99999999999x1200"},
       {"--screenshot-size", ""},
       {"--key", "1=Esc\n--headless\x1b[2J"},
+      {"--video-size", " 640x480", "--record-video", "v.mkv"},
+      {"--video-size", "+640x+480", "--record-video", "v.mkv"},
+      {"--video-size", "640x 480", "--record-video", "v.mkv"},
+      {"--video-size", "640x480 ", "--record-video", "v.mkv"},
+      {"--video-size", "0640x0480", "--record-video", "v.mkv"},
+      {"--video-size", "-640x-480", "--record-video", "v.mkv"},
+      {"--video-size", "640X480", "--record-video", "v.mkv"},
+      {"--video-size", "1431655766x1073741824", "--record-video", "v.mkv"},
+      {"--video-size", "99999999999999999999x480", "--record-video", "v.mkv"},
+      {"--video-size", "x", "--record-video", "v.mkv"},
+      {"--video-fps", "060", "--record-video", "v.mp4"},
+      {"--video-fps", "+60", "--record-video", "v.mp4"},
   };
   for (const auto& args : bad) {
     std::string given = std::string(args[0]) + " '" + (args.size() > 1 ? args[1] : "") + "'";
@@ -135,6 +147,10 @@ TEST(CommandLine, TheEdgesOfEachRangeAreAccepted) {
       {"--captions", "c.srt"},
       {"--screenshot-size", "320x240"},
       {"--screenshot-size", "7680x5760"},
+      {"--video-size", "320x240", "--record-video", "v.mkv"},
+      {"--video-size", "7680x5760", "--record-video", "v.mkv"},
+      {"--video-fps", "1", "--record-video", "v.mp4"},
+      {"--video-fps", "240", "--record-video", "v.mp4"},
   };
   for (const auto& args : good) {
     auto parsed = Parse(args);

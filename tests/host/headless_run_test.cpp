@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,46 +199,6 @@ TEST_F(HeadlessRun, AKeyTypedDuringTheCreditsEndsTheShowAtOnce) {
   EXPECT_LT(std::stod(m[1]) - lastWait, 0.2);  // no 2 s for a default key
 }
 
-// The port trace goes to a pipe that is not read: the show stops in a write
-// while the card plays its first block, and the signal is sent there.
-TEST_F(HeadlessRun, ASignalEndsTheShowThroughTheProgramEndWithEveryOutputFinished) {
-  for (auto [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-    SCOPED_TRACE(strsignal(signal));
-    fs::path timeline = dir / (std::to_string(signal) + ".jsonl"), audio = dir / "a.wav";
-    int trace[2];
-    ASSERT_EQ(::pipe(trace), 0);
-    ::fcntl(trace[1], F_SETPIPE_SZ, 4096);
-    pid_t show = ::fork();
-    if (show == 0) {
-      ::close(trace[0]);  // may be descriptor 3 itself
-      ::dup2(trace[1], 3);
-      ::execl(VORL_BINARY, VORL_BINARY, "--headless", "--dir", (dir / "dos").c_str(), "--timeline",
-              timeline.c_str(), "--record-audio", audio.c_str(), "--trace-ports", "/dev/fd/3", nullptr);
-      ::_exit(127);
-    }
-    ::close(trace[1]);
-    while (Events(timeline, "block").empty()) ::usleep(1000);
-    ::kill(show, signal);
-    char buffer[4096];
-    while (::read(trace[0], buffer, sizeof buffer) > 0) {
-    }
-    ::close(trace[0]);
-    int waited = 0;
-    ::waitpid(show, &waited, 0);
-    ASSERT_TRUE(WIFEXITED(waited)) << "ended by the signal itself";
-    EXPECT_EQ(WEXITSTATUS(waited), status);
-    auto ends = Events(timeline, "end");
-    ASSERT_EQ(ends.size(), 1u);
-    EXPECT_NE(ends[0].find("\"reason\":\"signal\",\"status\":" + std::to_string(status)), std::string::npos)
-        << ends[0];
-    EXPECT_LT(Events(timeline, "block").size(), 3u) << "the show stopped where the signal came";
-    // What sox reads from the header is every byte that was recorded.
-    auto samples = static_cast<long>(fs::file_size(audio)) - 44;
-    EXPECT_GT(samples, 0);
-    EXPECT_EQ(Capture("sox --i -s " + audio.string()), std::to_string(samples) + "\n");
-  }
-}
-
 TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
   RunResult bad = Start("--screenshot 1=" + (dir / "missing" / "x.png").string());
   EXPECT_EQ(bad.status, 64);
@@ -250,31 +211,177 @@ TEST_F(HeadlessRun, FatalErrorsAndBadFlagsReportOnStandardError) {
   EXPECT_FALSE(fs::exists(dir / "r.wav"));
 }
 
-// A full disk: every write and the close are checked, the show runs on, and the
-// status says that an output was lost.
+// A disk that takes nothing more: every write and the close are checked, the
+// status says that the output was lost, nothing of it is left behind, and a
+// whole file that had the name keeps what it held.
 TEST_F(HeadlessRun, AnOutputThatCannotBeWrittenIsOneLineAndStatus74) {
-  for (const char* name : {"full.wav", "full.png", "full"}) fs::create_symlink("/dev/full", dir / name);
   struct Case {
     std::string flag, value;
     fs::path file;
+    bool whole;
   };
   const Case cases[] = {
-      {"--timeline", (dir / "full").string(), dir / "full"},
-      {"--trace-ports", (dir / "full").string(), dir / "full"},
-      {"--record-audio", (dir / "full.wav").string(), dir / "full.wav"},
-      {"--screenshot", "12=" + (dir / "full.png").string(), dir / "full.png"},
+      {"--timeline", (dir / "t.jsonl").string(), dir / "t.jsonl", false},
+      {"--trace-ports", (dir / "p.txt").string(), dir / "p.txt", false},
+      {"--record-audio", (dir / "a.wav").string(), dir / "a.wav", true},
+      {"--screenshot", "12=" + (dir / "s.png").string(), dir / "s.png", true},
   };
   for (const auto& c : cases) {
-    fs::path good = dir / (c.flag == "--timeline" ? "good.txt" : "good.jsonl");
-    std::string other = c.flag == "--timeline" ? "--trace-ports " : "--timeline ";
-    RunResult run = Start(c.flag + " " + c.value + " " + other + good.string());
-    EXPECT_EQ(run.status, 74) << c.flag;
-    EXPECT_EQ(run.err, "vorl-intro: " + c.flag + " '" + c.file.string() + "': No space left on device\n");
-    std::string written = ReadWholeFile(good);
-    EXPECT_NE(written.find(c.flag == "--timeline" ? " out 0020 20" : "\"reason\":\"normal\""),
-              std::string::npos)
-        << c.flag << ": the other output is finished";
+    if (c.whole) std::ofstream(c.file) << "old";
+    // Standard error goes through a pipe, which the limit does not reach.
+    std::string command = "(trap '' XFSZ; ulimit -f 0; exec " + std::string(VORL_BINARY) +
+                          " --headless --dir " + (dir / "dos").string() + " " + c.flag + " " + c.value +
+                          ") 2>&1 >/dev/null; echo $?";
+    EXPECT_EQ(Capture(command), "vorl-intro: " + c.flag + " '" + c.file.string() + "': File too large\n74\n");
+    if (c.whole)
+      EXPECT_EQ(ReadWholeFile(c.file), "old") << c.flag;
+    else
+      EXPECT_FALSE(fs::exists(c.file)) << c.flag << ": an empty file is left";
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 3) << "dos/ and the two old files, no part file";
+}
+
+// The end record tells the status that the process ends with.
+TEST_F(HeadlessRun, TheEndRecordTellsTheStatusOfALostOutput) {
+  fs::path timeline = dir / "t.jsonl";
+  // In blocks of 512 bytes: room for the timeline, not for the sound.
+  std::string command = "trap '' XFSZ; ulimit -f 40; exec " + std::string(VORL_BINARY) +
+                        " --headless --dir " + (dir / "dos").string() + " --timeline " + timeline.string() +
+                        " --record-audio " + (dir / "a.wav").string() + " 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 74);
+  auto ends = Events(timeline, "end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NE(ends[0].find("\"reason\":\"normal\",\"status\":74}"), std::string::npos) << ends[0];
+}
+
+// Refused before the show, in one line, and nothing opened: a FIFO would wait
+// for a reader for ever.
+TEST_F(HeadlessRun, OutputsThatAreNotPlainFilesAreRefusedAtOnce) {
+  for (const char* fifo : {"f.mkv", "f.png", "f.wav", "f"})
+    ASSERT_EQ(::mkfifo((dir / fifo).c_str(), 0644), 0);
+  fs::create_directory(dir / "folder.wav");
+  std::ofstream(dir / "kept") << "kept";
+  fs::create_symlink(dir / "kept", dir / "link");
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {"--record-video " + (dir / "f.mkv").string(), "it is not a regular file"},
+      {"--screenshot 1=" + (dir / "f.png").string(), "it is not a regular file"},
+      {"--record-audio " + (dir / "f.wav").string(), "it is not a regular file"},
+      {"--timeline " + (dir / "f").string(), "it is not a regular file"},
+      {"--trace-ports " + (dir / "f").string(), "it is not a regular file"},
+      {"--timeline /dev/null", "it is not a regular file"},
+      {"--trace-ports /dev/full", "it is not a regular file"},
+      {"--record-audio " + (dir / "folder.wav").string(), "it is a folder"},
+      {"--timeline " + (dir / "link").string(), "it is a link"},
+      {"--screenshot 1=" + (dir / "missing" / "s.png").string(), "no such folder"},
+      {"--timeline " + (dir / "missing" / "t").string(), "no such folder"},
+  };
+  for (const auto& c : cases) {
+    RunResult run = Start(c.args);
+    EXPECT_EQ(run.status, 64) << c.args;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "kept"), "kept");
+}
+
+// Whole files are put in place by a rename: a link at the name is replaced, and
+// what it led to stays as it was. The show's own files, and one output's file
+// named for another, are refused.
+TEST_F(HeadlessRun, NoOutputChangesAFileOtherThanItself) {
+  fs::path dos = dir / "dos";
+  for (const char* name : {"victim.wav", "victim.png"}) std::ofstream(dir / name) << "victim";
+  fs::create_symlink(dir / "victim.wav", dir / "link.wav");
+  fs::create_symlink(dir / "victim.png", dir / "link.png");
+  RunResult linked = Start("--record-audio " + (dir / "link.wav").string() +
+                           " --screenshot 1=" + (dir / "link.png").string());
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  for (const char* name : {"victim.wav", "victim.png"})
+    EXPECT_EQ(ReadWholeFile(dir / name), "victim") << name;
+  EXPECT_FALSE(fs::is_symlink(dir / "link.wav"));
+  EXPECT_EQ(ReadPng(dir / "link.png").width, 720);
+
+  fs::create_directory(dir / "elsewhere");
+  fs::rename(dos / "rumble.wav", dir / "elsewhere" / "real.wav");
+  fs::create_symlink(dir / "elsewhere" / "real.wav", dos / "rumble.wav");
+  fs::create_hard_link(dos / "kr-z12.gif", dir / "hard.gif");
+  std::string before = ReadWholeFile(dir / "elsewhere" / "real.wav") + ReadWholeFile(dos / "kr-z12.gif");
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {"--record-audio " + (dos / "rumble.wav").string(), "it is one of the show's files"},
+      {"--record-audio " + (dir / "elsewhere" / "real.wav").string(), "it is one of the show's files"},
+      {"--timeline " + (dos / "kr-z12.gif").string(), "it is one of the show's files"},
+      {"--trace-ports " + (dir / "elsewhere" / ".." / "dos" / "kr-z12.gif").string(),
+       "it is one of the show's files"},
+      {"--timeline " + (dir / "hard.gif").string(), "it is one of the show's files"},
+      {"--record-video " + (dir / "v.mkv").string() + " --timeline " + (dir / "v.mkv").string(),
+       "--record-video writes it too"},
+      {"--screenshot 1=" + (dir / "s.png").string() + " --screenshot 2=" + (dir / "s.png").string(),
+       "--screenshot writes it too"},
+  };
+  for (const auto& c : cases) {
+    RunResult run = Start(c.args);
+    EXPECT_EQ(run.status, 64) << c.args;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "elsewhere" / "real.wav") + ReadWholeFile(dos / "kr-z12.gif"), before);
+  EXPECT_FALSE(fs::exists(dir / "v.mkv"));
+}
+
+// A closed pipe on standard error changes no status, and an answer that cannot
+// be written is no success.
+TEST_F(HeadlessRun, StatusesHoldWhateverBecomesOfTheirOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    bool closedStderr;
+    int status;
+  } cases[] = {
+      {{"--frobnicate"}, true, 64},
+      {{"--headless", "--dir", (dir / "dos").string()}, true, 0},
+      {{"--headless", "--dir", (dir / "nowhere").string()}, true, 64},
+  };
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    pid_t run = ::fork();
+    if (run == 0) {
+      ::dup2(ends[1], 2);
+      std::vector<const char*> argv{VORL_BINARY};
+      for (const auto& arg : c.args) argv.push_back(arg.c_str());
+      argv.push_back(nullptr);
+      ::execv(VORL_BINARY, const_cast<char* const*>(argv.data()));
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    int waited = 0;
+    ::waitpid(run, &waited, 0);
+    EXPECT_TRUE(WIFEXITED(waited)) << c.args[0];
+    EXPECT_EQ(WEXITSTATUS(waited), c.status) << c.args[0];
+  }
+  std::string full = std::string(VORL_BINARY) + " --help >/dev/full 2>" + (dir / "err").string();
+  EXPECT_EQ(WEXITSTATUS(std::system(full.c_str())), 74);
+  EXPECT_EQ(ReadWholeFile(dir / "err"), "vorl-intro: cannot write the answer: No space left on device\n");
+}
+
+// Told only when it is so: a dangling link stays, and no file is made.
+TEST_F(HeadlessRun, TheMissingFileNoticeSaysAFileWasMadeOnlyWhenOneWas) {
+  fs::path dos = dir / "dos";
+  fs::remove(dos / "rumble.wav");
+  RunResult made = Start("");
+  EXPECT_NE(made.err.find("no rumble.wav in the --dir folder " + dos.string() + ": an empty one is made\n"),
+            std::string::npos)
+      << made.err;
+  EXPECT_EQ(fs::file_size(dos / "rumble.wav"), 0u);
+  fs::remove(dos / "rumble.wav");
+  fs::create_symlink(dir / "nowhere.wav", dos / "rumble.wav");
+  RunResult dangling = Start("");
+  EXPECT_EQ(dangling.status, 2) << dangling.err;
+  EXPECT_NE(dangling.err.find("no rumble.wav in the --dir folder " + dos.string() + "\n"), std::string::npos)
+      << dangling.err;
+  EXPECT_FALSE(fs::exists(dir / "nowhere.wav"));
 }
 
 TEST_F(HeadlessRun, AScreenshotCutShortByTheFileSizeLimitIsRemoved) {

@@ -37,6 +37,7 @@ TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
         [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
     SetScreenMode(0x13);
     ProgramEnded end = EndOf(c.end);
+    RecordEnd(end, end.HostStatus());
     EXPECT_EQ(end.reason, c.reason);
     EXPECT_EQ(end.HostStatus(), c.status);
     EXPECT_EQ(end.message, c.message);
