@@ -4,6 +4,20 @@
 
 #include "host/output_file.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Under node the launcher hears the signals and notes the first in shared memory.
+EM_JS(int, vorl_pending_signal, (), {
+  if (!Module.pendingSignal) {
+    const threads = typeof require == = 'function' ? require('worker_threads') : null;
+    const given = threads && threads.workerData && threads.workerData.pending;
+    Module.pendingSignal = given || new Int32Array(1);
+  }
+  return Atomics.load(Module.pendingSignal, 0);
+});
+#endif
+
 namespace host {
 namespace {
 
@@ -43,7 +57,12 @@ void CatchStopSignals() {
   }
 }
 
-int StopSignal() { return gCaught; }
+int StopSignal() {
+#ifdef __EMSCRIPTEN__
+  if (gCaught == 0) gCaught = vorl_pending_signal();
+#endif
+  return gCaught;
+}
 
 void StopCatchingSignals() {
   for (int signal : kStopSignals)

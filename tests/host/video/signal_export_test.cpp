@@ -13,11 +13,14 @@
 #include <sstream>
 
 #include "tests/support/capture.h"
+#include "tests/support/full_pipe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Capture;
+using testing_support::Drain;
+using testing_support::FullPipe;
 using testing_support::ReadWholeFile;
 
 constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
@@ -32,20 +35,6 @@ struct Export {
 };
 
 std::string Lines(const fs::path& file) { return ReadWholeFile(file); }
-
-// A pipe already full: the program stops in its first write to standard error,
-// the line that says the video is written.
-std::pair<int, int> FullPipe() {
-  int ends[2];
-  EXPECT_EQ(::pipe(ends), 0);
-  ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
-  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
-  std::string filler(4096, '.');
-  while (::write(ends[1], filler.data(), filler.size()) > 0) {
-  }
-  ::fcntl(ends[1], F_SETFL, 0);
-  return {ends[0], ends[1]};
-}
 
 void Launch(Export& run, Moment moment, const std::string& ending) {
   fs::create_directories(run.folder);
@@ -88,10 +77,7 @@ void AwaitMoment(const Export& run, Moment moment) {
 void Check(Export& run) {
   SCOPED_TRACE(std::string(strsignal(run.signal)) + " in " + run.folder.string());
   if (run.errRead >= 0) {
-    char buffer[4096];
-    while (::read(run.errRead, buffer, sizeof buffer) > 0) {
-    }
-    ::close(run.errRead);
+    Drain(run.errRead);
     run.errRead = -2;
   }
   int waited = 0;

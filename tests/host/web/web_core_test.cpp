@@ -2,8 +2,11 @@
 // command line gives the same end, timeline, recording and screenshots.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "tests/gif/fixtures.h"
 #include "tests/sound/sound_support.h"
 #include "tests/support/capture.h"
+#include "tests/support/full_pipe.h"
 #include "tests/support/rgb_png.h"
 
 namespace {
@@ -157,6 +161,80 @@ TEST(WebCommandLine, AnswersAsTheNativeOne) {
         << args;
   }
   fs::remove_all(out);
+}
+
+// A show's folder of its own, with our files, for a test that changes them.
+struct ShowFolder {
+  explicit ShowFolder(const std::string& name)
+      : root(fs::temp_directory_path() / ("vorl-web-" + std::to_string(::getpid()) + "-" + name)) {
+    fs::remove_all(root);
+    fs::create_directories(root / "dos");
+    for (const auto& file : fs::directory_iterator("data")) fs::copy(file.path(), root / "dos");
+  }
+  ~ShowFolder() { fs::remove_all(root); }
+  fs::path root;
+};
+
+const std::string kNode = std::string(VORL_NODE) + " " + VORL_WEB_CORE;
+
+// A FIFO would wait for a writer for ever: both refuse it as the show opens it.
+TEST(WebInputs, AFifoOrALinkToOneIsRefusedAsTheNativeProgramRefusesIt) {
+  for (const char* name : {"kr-z12.gif", "rumble.wav"}) {
+    for (bool linked : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (linked ? " as a link" : ""));
+      ShowFolder folder(linked ? "fifo-link" : "fifo");
+      fs::path input = folder.root / "dos" / name;
+      fs::remove(input);
+      ASSERT_EQ(::mkfifo((linked ? folder.root / "fifo" : input).c_str(), 0644), 0);
+      if (linked) fs::create_symlink(folder.root / "fifo", input);
+      auto run = [&](const std::string& program) {
+        std::string command = "timeout 30 " + program + " --headless --dir " +
+                              (folder.root / "dos").string() + " 2>" + (folder.root / "err").string();
+        return std::pair{WEXITSTATUS(std::system(command.c_str())), ReadWholeFile(folder.root / "err")};
+      };
+      auto native = run(VORL_BINARY);
+      EXPECT_EQ(native.first, 2);
+      EXPECT_NE(native.second.find("Path/File access error"), std::string::npos) << native.second;
+      EXPECT_EQ(run(kNode), native);
+    }
+  }
+}
+
+// Each is held in its notice of the missing sound while the signal comes, then
+// let go: both end the way a SIGTERM does, with the same timeline.
+TEST(WebSignals, EndTheRunAsTheNativeProgramDoes) {
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::vector<std::string> timelines;
+    for (const std::string& program : {std::string(VORL_BINARY), kNode}) {
+      ShowFolder folder("signal");
+      fs::path sound = folder.root / "dos" / "rumble.wav", timeline = folder.root / "t.jsonl";
+      fs::remove(sound);
+      auto [errRead, errWrite] = testing_support::FullPipe();
+      pid_t run = ::fork();
+      if (run == 0) {
+        ::dup2(errWrite, 2);
+        std::string command = "exec " + program + " --headless --dir " + (folder.root / "dos").string() +
+                              " --timeline " + timeline.string();
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+      }
+      ::close(errWrite);
+      while (!fs::exists(sound)) ::usleep(1000);
+      ::usleep(50000);
+      ::kill(run, signal);
+      testing_support::Drain(errRead);
+      int waited = 0;
+      ::waitpid(run, &waited, 0);
+      ASSERT_TRUE(WIFEXITED(waited)) << program;
+      EXPECT_EQ(WEXITSTATUS(waited), 128 + signal) << program;
+      timelines.push_back(ReadWholeFile(timeline));
+      EXPECT_NE(timelines.back().find("\"status\":" + std::to_string(128 + signal) + "}\n"),
+                std::string::npos)
+          << program << ": " << timelines.back();
+    }
+    EXPECT_EQ(timelines[1], timelines[0]);
+  }
 }
 
 }  // namespace
