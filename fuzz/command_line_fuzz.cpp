@@ -1,4 +1,5 @@
 // The command line parser on any arguments: the bytes split at NUL into argv.
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,30 @@ namespace {
 
 bool InShowRange(machine::Nanos at) {
   return at >= machine::Nanos{0} && at <= machine::FromSeconds(host::kLatestShowSeconds);
+}
+
+// The value the last `--flag VALUE` or `--flag=VALUE` gave, if any.
+std::optional<std::string> Given(const std::vector<std::string>& words, const std::string& flag) {
+  std::optional<std::string> value;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == flag && i + 1 < words.size()) value = words[i + 1];
+    if (words[i].starts_with(flag + "=")) value = words[i].substr(flag.size() + 1);
+  }
+  return value;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// HH:MM:SS or HH:MM:SS.cc, digits only where digits go.
+bool ClockForm(const std::string& text) {
+  if (text.size() != 8 && text.size() != 11) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char wanted = i == 2 || i == 5 ? ':' : i == 8 ? '.' : '0';
+    if (wanted == '0' ? !AllDigits(text.substr(i, 1)) : text[i] != wanted) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,6 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(InShowRange(shot.at), "a screenshot's time lies in the show clock");
   if (options.clock)
     fuzz::Require(*options.clock >= 0 && *options.clock < 86400, "the clock is a time of day");
+  if (auto clock = Given(words, "--clock"))
+    fuzz::Require(ClockForm(*clock), "the clock is written HH:MM:SS[.cc]");
+  for (const auto& moment : {options.startAt, options.stopAt})
+    if (moment && moment->at)
+      fuzz::Require(InShowRange(*moment->at), "a moment's time lies in the show clock");
+  fuzz::Require(options.videoWidth * 3 == options.videoHeight * 4 && options.videoWidth >= 320 &&
+                    options.videoWidth <= 7680 && options.videoHeight % 2 == 0,
+                "the video size is an even 4:3 size in its range");
+  if (auto text = Given(words, "--video-size"))
+    fuzz::Require(*text == std::to_string(options.videoWidth) + "x" + std::to_string(options.videoHeight),
+                  "a video size is taken only as plain digits");
+  if (options.videoFps)
+    fuzz::Require(*options.videoFps >= 1 && *options.videoFps <= 240, "the frame rate lies in its range");
+  if (auto fps = Given(words, "--video-fps"); fps && *fps != "native")
+    fuzz::Require(*fps == std::to_string(*options.videoFps), "a frame rate is taken only as plain digits");
   if (options.speed.choice == host::Speed::Choice::kScaled)
     fuzz::Require(options.speed.factor >= 0.1 && options.speed.factor <= 1000, "the speed lies in its range");
   return 0;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -69,7 +68,7 @@ void RequireEnding(const std::filesystem::path& file, std::string_view flag, std
 // A whole number in plain digits, without sign, blank or leading zero, up to `most`.
 std::optional<int> PlainWhole(std::string_view text, int most) {
   if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1) ||
-      !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+      text.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
   int value = std::stoi(std::string(text));
   return value <= most ? std::optional(value) : std::nullopt;
@@ -189,7 +188,8 @@ Options Interpret(const Words& words, Options options) {
   }
   if (options.recordAudio) RequireEnding(*options.recordAudio, "--record-audio", ".wav");
   if (options.captions && !CaptionsFormFor(*options.captions))
-    throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() + "'"};
+    throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
+                      "'"};
   InterpretVideo(words, options);
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
