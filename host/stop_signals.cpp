@@ -8,14 +8,16 @@
 #include <emscripten.h>
 
 // Under node the launcher hears the signals and notes the first in shared memory.
+// clang-format off
 EM_JS(int, vorl_pending_signal, (), {
   if (!Module.pendingSignal) {
-    const threads = typeof require == = 'function' ? require('worker_threads') : null;
+    const threads = typeof require === 'function' ? require('worker_threads') : null;
     const given = threads && threads.workerData && threads.workerData.pending;
     Module.pendingSignal = given || new Int32Array(1);
   }
   return Atomics.load(Module.pendingSignal, 0);
 });
+// clang-format on
 #endif
 
 namespace host {
