@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -16,7 +17,7 @@ bool gOutputFailed = false;
 
 // A name of its own beside the target, made by this open alone.
 std::FILE* CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
-  static unsigned made = 0;
+  static std::atomic<unsigned> made = 0;
   for (int tries = 0; tries < 100; ++tries) {
     temporary = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
                                         "-" + std::to_string(made++));
@@ -104,12 +105,15 @@ void StagedFile::Discard() {
 }
 
 bool WriteWholeFile(const std::filesystem::path& file, const std::function<bool(std::FILE*)>& write) {
-  StagedFile staged(file);
-  if (!staged.Stream()) return false;
-  errno = 0;
-  if (write(staged.Stream())) return staged.Commit();
-  int error = errno;
-  errno = error != 0 ? error : EIO;
+  int error = 0;
+  {
+    StagedFile staged(file);
+    if (!staged.Stream()) return false;
+    errno = 0;
+    if (write(staged.Stream())) return staged.Commit();
+    error = errno != 0 ? errno : EIO;
+  }  // the temporary file is gone before errno is told
+  errno = error;
   return false;
 }
 

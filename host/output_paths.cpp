@@ -43,10 +43,13 @@ struct Identity {
   }
 };
 
+fs::path FolderOf(const fs::path& file) {
+  return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
 fs::path Entry(const fs::path& file) {
   std::error_code error;
-  fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  return fs::weakly_canonical(folder, error) / file.filename();
+  return fs::weakly_canonical(FolderOf(file), error) / file.filename();
 }
 
 Identity IdentityOf(const fs::path& file, bool followLink) {
@@ -74,7 +77,7 @@ std::vector<Identity> InputsOf(const Options& options) {
 
 std::optional<std::string> Unwritable(const Output& output) {
   const fs::path& file = output.file;
-  fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  fs::path folder = FolderOf(file);
   struct stat status {};
   if (!file.has_filename() || file.filename() == "." || file.filename() == "..") return "no file named";
   if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return "no such folder";
