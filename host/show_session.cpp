@@ -94,8 +94,8 @@ void ShowSession::OpenOutputs() {
           file->Flush();
         });
   }
-  if (options_.tracePorts) traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options_.tracePorts,
-                                                                 OutputFile::Kind::kLog);
+  if (options_.tracePorts)
+    traceFile_ = std::make_unique<OutputFile>("--trace-ports", *options_.tracePorts, OutputFile::Kind::kLog);
 }
 
 void ShowSession::Boot(machine::Nanos quietUntil) {
@@ -134,12 +134,9 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
   WatchForStopSignals();
 }
 
-// The timeline is the last output to close: its end record tells the status
-// that the process ends with, once every other output is finished.
+// The timeline closes last: its end record comes once every other output is finished.
 ShowSession::~ShowSession() {
   FinishOutputs();
-  if (!timelineFile_) return;
-  if (end_) RecordEnd(*end_, ExitStatus(end_->HostStatus()));
   timelineWriter_.reset();
   timelineFile_.reset();
 }
@@ -209,13 +206,13 @@ ProgramEnded ShowSession::Run() {
     for (const TimedScreenshot& shot : options_.screenshots)
       if (shot.at > pc_->clock.Now() && shot.at >= quietUntil_) TakeScreenshot(shot.file);
     FinishOutputs();
-    end_ = end;
     return end;
   }
 }
 
 int ReportEnd(const ProgramEnded& end) {
   if (!end.message.empty()) std::cerr << "vorl-intro: " << end.message << "\n";
+  RecordEnd(end, ExitStatus(end.HostStatus()));
   return ExitStatus(end.HostStatus());
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "host/audio_recording.h"
 #include "host/command_line.h"
@@ -58,13 +57,14 @@ class ShowSession {
   std::unique_ptr<AudioRecording> audioRecording_;
   std::unique_ptr<ShowMarksCollector> marks_;          // each run's own: a replay marks the show afresh
   std::optional<std::filesystem::path> captionsFile_;  // until it is written
-  std::optional<ProgramEnded> end_;
   size_t keysPressed_ = 0;
   bool stopping_ = false;
 };
 
-// Prints how the program ended where a user sees it, and gives the exit status
-// (ExitStatus: a stop signal, then a lost output, before the show's own).
+// Prints how the program ended where a user sees it, records the end on the
+// timeline, and gives the exit status (ExitStatus: a stop signal, then a lost
+// output, before the show's own). Called once every output but the timeline is
+// finished, so that the end record tells the status the process ends with.
 int ReportEnd(const ProgramEnded& end);
 
 }  // namespace host

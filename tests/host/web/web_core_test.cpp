@@ -223,6 +223,8 @@ TEST(WebSignals, EndTheRunAsTheNativeProgramDoes) {
       while (!fs::exists(sound)) ::usleep(1000);
       ::usleep(50000);
       ::kill(run, signal);
+      // Node hears it on its own thread between two of its tasks: time to, on a busy machine.
+      ::usleep(300000);
       testing_support::Drain(errRead);
       int waited = 0;
       ::waitpid(run, &waited, 0);
