@@ -15,7 +15,7 @@ function folderWithFiles() {
   const served = join(root, 'page');
   mkdirSync(served);
   writeFileSync(join(served, 'index.html'), '<p>show</p>\n');
-  writeFileSync(join(served, 'big.wasm'), Buffer.alloc(8 << 20, 7));
+  writeFileSync(join(served, 'big.wasm'), Buffer.alloc(2 << 20, 7));
   writeFileSync(join(root, 'secret.txt'), 'secret\n');
   symlinkSync(join(root, 'secret.txt'), join(served, 'out.txt'));
   symlinkSync(root, join(served, 'up'));
