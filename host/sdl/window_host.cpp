@@ -15,6 +15,7 @@
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
 #include "host/sdl/x11_display.h"
+#include "host/stop_signals.h"
 
 namespace host {
 namespace {
@@ -80,7 +81,8 @@ int ShowIn(Presenter& presenter, const Options& options, ShowRunner run) {
       presenter.Hide();
   });
   if (failure) show.ShowUntilAKey(*failure);
-  return status;
+  // A signal while the failure is shown ends that wait too, and gives its status.
+  return ExitStatus(status);
 }
 
 }  // namespace

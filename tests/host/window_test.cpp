@@ -339,21 +339,36 @@ TEST_F(ShowInAWindow, ADisplayThatGoesAwayEndsTheShowWithOneLine) {
 // The message is on the top row of the cleared text screen, as DOS leaves it.
 TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilAKeyOrTheClose) {
   StartDisplay();
+  enum class Then { kKey, kClose, kSignal };
   struct Case {
     std::string what;
     std::vector<std::string> args;
-    bool soundFileAFolder, closeWindow;
+    bool soundFileAFolder;
+    Then then;
     int status;
     std::string reason, message;
   } cases[] = {
       {"no card, a key",
        {"--no-sound-card"},
        false,
-       false,
+       Then::kKey,
        1,
        "message",
        "No BLASTER Environment Variable Set!"},
-      {"a folder for the sound, the window closed", {}, true, true, 2, "fatal", "Path/File access error"},
+      {"a folder for the sound, the window closed",
+       {},
+       true,
+       Then::kClose,
+       2,
+       "fatal",
+       "Path/File access error"},
+      {"no card, a signal",
+       {"--no-sound-card"},
+       false,
+       Then::kSignal,
+       143,
+       "message",
+       "No BLASTER Environment Variable Set!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,8 +394,10 @@ TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilA
     EXPECT_TRUE(shown.Crop({0, 29, 960, 691}).AllBlack()) << "the rest of the screen cleared";
     EXPECT_TRUE(shown.Crop({36 * 9 * 960 / 720 + 10, 0, 300, 29}).AllBlack()) << "nothing past the message";
     auto asked = Clock::now();
-    if (c.closeWindow)
+    if (c.then == Then::kClose)
       display->AskToClose(window);
+    else if (c.then == Then::kSignal)
+      show->Signal(SIGTERM);
     else
       ASSERT_TRUE(display->Keys(window, "space"));
     EXPECT_EQ(show->WaitForExit(5s), c.status) << ReadWholeFile(dir / "out");
