@@ -22,4 +22,12 @@ void StopCatchingSignals();
 // ended well into kOutputFailed.
 int ExitStatus(int showStatus);
 
+// A module's last word: a module holds the signal state of its own runtime, so
+// it puts back the default actions and counts a signal it caught itself before
+// the program takes over again.
+inline int LeaveModule(int status) {
+  StopCatchingSignals();
+  return ExitStatus(status);
+}
+
 }  // namespace host

@@ -108,7 +108,7 @@ bool EnterWindow(int argc, const char* const* argv, ShowRunner run, int* status)
   try {
     Options options = ParsedOptions(argc, argv);
     auto ended = RunInWindow(options, run);
-    if (ended) *status = *ended;
+    if (ended) *status = LeaveModule(*ended);
     return ended.has_value();
   } catch (const std::exception& error) {
     *status = ReportUnanswered(error);

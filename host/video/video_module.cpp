@@ -2,12 +2,13 @@
 
 #include "host/png/png_file.h"
 #include "host/run_program.h"
+#include "host/stop_signals.h"
 #include "host/video/video_export.h"
 
 extern "C" [[gnu::visibility("default")]] int vorl_run_recording(int argc, const char* const* argv) {
   static_assert(std::is_same_v<decltype(vorl_run_recording), host::VideoEntry>);
   try {
-    return host::RunHeadlessRecording(host::ParsedOptions(argc, argv), host::WritePngFile);
+    return host::LeaveModule(host::RunHeadlessRecording(host::ParsedOptions(argc, argv), host::WritePngFile));
   } catch (const std::exception& error) {
     return host::ReportUnanswered(error);
   }
