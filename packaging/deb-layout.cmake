@@ -4,14 +4,22 @@
 #  - Each package's dependencies come from dpkg-shlibdeps on its own binaries. CPack's
 #    own scan would also give the modules in /usr/lib an ldconfig call in postinst and
 #    postrm, which private modules do not need.
-#  - Every time in the archives is the last commit's (SOURCE_DATE_EPOCH), unless given.
+#  - Every time in the archives is the last commit's (SOURCE_DATE_EPOCH), unless given;
+#    a tree without git history (a tarball, a machine without git) takes the
+#    changelog's date, as Debian's own builds do.
 set(staged ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND git -C ${CPACK_VORL_SOURCE_DIR} log -1 --format=%ct
                   OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
   if(failed OR NOT epoch)
-    message(FATAL_ERROR "No git history for the package's times: set SOURCE_DATE_EPOCH")
+    file(STRINGS ${CPACK_VORL_SOURCE_DIR}/packaging/changelog signed REGEX "^ -- " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^ -- [^>]*>  " "" released "${signed}")
+    execute_process(COMMAND date -d "${released}" +%s OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE failed)
+    if(failed OR NOT epoch)
+      message(FATAL_ERROR "Neither git history nor the changelog's date for the package's times: set SOURCE_DATE_EPOCH")
+    endif()
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
