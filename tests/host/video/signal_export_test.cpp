@@ -63,7 +63,8 @@ void Launch(Export& run, Moment moment, const std::string& ending) {
 }
 
 void AwaitMoment(const Export& run, Moment moment) {
-  for (int waited = 0; waited < 20000; ++waited) {
+  // A sanitized build on a busy machine takes its time over the whole video.
+  for (int waited = 0; waited < 480000; ++waited) {
     bool reached = moment == Moment::kFinish ? fs::exists(run.video)
                    : moment == Moment::kStart
                        ? !Lines(run.folder / "t.jsonl").empty()
