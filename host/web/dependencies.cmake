@@ -6,8 +6,9 @@ file(CREATE_LINK ${CLI11_HEADERS}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/cli11)
 
-# The program ends by throwing through the platform's calls, and the page host
-# waits for display frames from deep inside them.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sASYNCIFY -sALLOW_MEMORY_GROWTH=1)
+# The program ends by throwing through the platform's calls. The page loads the
+# module over the network: it is built for size, which costs the show nothing
+# that can be seen.
+add_compile_options(-fexceptions -Os)
+add_link_options(-fexceptions -Os -sALLOW_MEMORY_GROWTH=1)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/libcxx)

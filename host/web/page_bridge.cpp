@@ -6,9 +6,14 @@
 EM_JS(int, vorl_page_attached, (), { return Module.page ? 1 : 0; });
 EM_JS(double, vorl_page_now, (), { return performance.now(); });
 EM_JS(void, vorl_page_started, (double wall), { Module.page.started(wall); });
-EM_ASYNC_JS(void, vorl_page_wait_frame, (), { await Module.page.nextFrame(); });
-EM_JS(void, vorl_page_present, (const uint8_t* rgba, int width, int height),
-      { Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+EM_ASYNC_JS(void, vorl_page_sleep, (double wall), { await Module.page.sleepUntil(wall); });
+EM_JS(int, vorl_page_output_width, (), { return Module.page.output().width; });
+EM_JS(int, vorl_page_output_height, (), { return Module.page.output().height; });
+EM_JS(void, vorl_page_present,
+      (const uint32_t* rgba, int x, int y, int width, int height, int first, int end), {
+        const rows = HEAPU8.subarray(rgba, rgba + width * (end - first) * 4);
+        Module.page.present(rows, {x, y, width, height}, first, end);
+      });
 EM_JS(int, vorl_page_take_key, (char* name, int size), {
   const key = Module.page.takeKey();
   return key ? stringToUTF8(key, name, size) : -1;
@@ -25,10 +30,11 @@ namespace page {
 bool Attached() { return vorl_page_attached(); }
 double WallMilliseconds() { return vorl_page_now(); }
 void Started(double wallAtShowZeroMs) { vorl_page_started(wallAtShowZeroMs); }
-void WaitForDisplayFrame() { vorl_page_wait_frame(); }
+void SleepUntil(double wallMs) { vorl_page_sleep(wallMs); }
+host::Size OutputSize() { return {vorl_page_output_width(), vorl_page_output_height()}; }
 
-void Present(std::span<const uint8_t> rgba, int width, int height) {
-  vorl_page_present(rgba.data(), width, height);
+void Present(std::span<const uint32_t> rgba, host::Rect place, host::RowSpan rows) {
+  vorl_page_present(rgba.data(), place.x, place.y, place.width, place.height, rows.first, rows.end);
 }
 
 std::optional<std::string> TakeKey() {

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "host/view/view_geometry.h"
+
 // The page's side of the web host: calls into the script that holds the canvas,
 // the audio context and the keyboard (page/page.js sets them up).
 namespace page {
@@ -13,10 +15,13 @@ bool Attached();
 double WallMilliseconds();
 // Show time 0 is this moment of the page's clock.
 void Started(double wallAtShowZeroMs);
-// Returns at the page's next display frame; the page runs meanwhile.
-void WaitForDisplayFrame();
-// The picture at its native size, 4 bytes a pixel: red, green, blue, opaque.
-void Present(std::span<const uint8_t> rgba, int width, int height);
+// Returns at `wallMs` on the page's clock, or soon after; the page runs meanwhile.
+void SleepUntil(double wallMs);
+// The size of the page's output, where the picture goes, in device pixels.
+host::Size OutputSize();
+// Rows `rows` of the picture, 4 bytes a pixel (red, green, blue, opaque), the
+// picture at `place` in the output.
+void Present(std::span<const uint32_t> rgba, host::Rect place, host::RowSpan rows);
 // The next key the visitor pressed, by its name (a character, "Esc", "F1", ...).
 std::optional<std::string> TakeKey();
 bool AudioReady();

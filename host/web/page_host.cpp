@@ -3,15 +3,24 @@
 #include <emscripten.h>
 
 #include <iostream>
-#include <memory>
 
 #include "host/output/show_output.h"
 #include "host/view/end_message.h"
 #include "host/web/page_bridge.h"
 #include "host/web/page_show.h"
+#include "host/web/page_view.h"
 #include "platform/timeline.h"
 
 namespace host {
+namespace {
+
+// The module's one view: the page asks it for the picture after the show as well.
+PageView& View() {
+  static PageView view;
+  return view;
+}
+
+}  // namespace
 
 std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
   if (!page::Attached()) {
@@ -20,7 +29,7 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
   }
   ShowOutput output(options, HostKind::kWindow, writePng);
   timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
-  PageShow show(output, output.Pc().soundCard && page::AudioReady());
+  PageShow show(output, View(), output.Pc().soundCard && page::AudioReady());
   ProgramEnded end = output.Run();
   if (!end.message.empty()) {
     PrintEndMessage(output.Pc().video, end.message);
@@ -42,4 +51,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_command_line_error(int argc, ch
   auto* exit = std::get_if<host::Exit>(&parsed);
   text = exit ? exit->text : "";
   return text.c_str();
+}
+
+// The page's output changed size after the show: the last picture fitted anew.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorl_page_refit() { host::View().Refit(); }
+
+// The picture as PNG at its native size, at `file` in the module's files; false when none is written.
+extern "C" EMSCRIPTEN_KEEPALIVE bool vorl_page_screenshot(const char* file) {
+  return host::View().WritePng(file);
 }

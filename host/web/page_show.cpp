@@ -7,31 +7,34 @@
 #include "host/web/page_bridge.h"
 
 namespace host {
+namespace {
 
-PageShow::PageShow(ShowOutput& output, bool sound)
-    : output_(output), sound_(sound), pacer_(*this, machine::Nanos{0}, kMaxLag) {
+double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
+
+}  // namespace
+
+PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
+    : output_(output), view_(view), sound_(sound), pacer_(*this, machine::Nanos{0}, kMaxLag) {
   output_.AddSink(*this);
 }
 
 machine::Nanos PageShow::Now() const { return machine::FromSeconds(page::WallMilliseconds() / 1000); }
 
-void PageShow::SleepUntil(machine::Nanos) {
+void PageShow::SleepUntil(machine::Nanos when) {
+  page::SleepUntil(Milliseconds(when));
   Present();
-  page::WaitForDisplayFrame();
 }
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
   pacer_.Start(at);
-  page::Started(page::WallMilliseconds() - machine::ToSeconds(at) * 1000);
+  page::Started(page::WallMilliseconds() - Milliseconds(at));
   beginning_ = true;
 }
 
-// The first picture after a beginning is shown at once, the others when the
-// page waits for its display.
-void PageShow::Picture(const machine::Picture& picture, RowSpan, machine::Nanos) {
-  picture_ = &picture;
-  changed_ = true;
+// The first picture after a beginning is shown at once, the others at their moment.
+void PageShow::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos) {
+  view_.Take(picture, changed);
   if (std::exchange(beginning_, false)) Present();
 }
 
@@ -44,21 +47,9 @@ void PageShow::Sound(const AudioStretch& stretch) {
 }
 
 void PageShow::Frame(machine::Nanos at) {
-  TakeKeys();
   if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
-}
-
-void PageShow::Present() {
-  if (!picture_ || !std::exchange(changed_, false)) return;
-  rgba_.resize(picture_->pixels.size() * 4);
-  for (size_t i = 0; i < picture_->pixels.size(); ++i) {
-    uint32_t pixel = picture_->pixels[i];
-    rgba_[i * 4] = static_cast<uint8_t>(pixel >> 16);
-    rgba_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
-    rgba_[i * 4 + 2] = static_cast<uint8_t>(pixel);
-    rgba_[i * 4 + 3] = 0xFF;
-  }
-  page::Present(rgba_, picture_->width, picture_->height);
+  // Keys pressed while the page waited belong to this boundary.
+  TakeKeys();
 }
 
 void PageShow::TakeKeys() {

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "host/output/pacer.h"
 #include "host/output/show_output.h"
+#include "host/web/page_view.h"
 
 namespace host {
 
 // The show on the page, as one of the output unit's sinks: at each frame
 // boundary the card's sound goes to the page, the visitor's keys come in, and
-// while show time is ahead of the wall clock the picture is shown and the page's
-// next display frame is waited for.
+// while show time is ahead of the wall clock the page waits by a timer for the
+// boundary's moment and then shows what changed. Nothing changed, nothing is
+// drawn: the page asks for no display frame of its own.
 class PageShow final : public ShowSink, WallClock {
  public:
   // Behind the wall clock by more than this, show time is pulled up: the page
@@ -19,7 +18,7 @@ class PageShow final : public ShowSink, WallClock {
   static constexpr machine::Nanos kMaxLag = std::chrono::milliseconds(100);
 
   // `sound`: whether the page can play the card's sound.
-  PageShow(ShowOutput& output, bool sound);
+  PageShow(ShowOutput& output, PageView& view, bool sound);
   PageShow(const PageShow&) = delete;
   PageShow& operator=(const PageShow&) = delete;
 
@@ -28,21 +27,19 @@ class PageShow final : public ShowSink, WallClock {
   void Sound(const AudioStretch& stretch) override;
   void Frame(machine::Nanos at) override;
   // Shows what changed on the display since it was last shown.
-  void Present();
+  void Present() { view_.Show(); }
 
  private:
   machine::Nanos Now() const override;
-  // The page's next display frame, with the picture on it.
+  // The boundary's moment, with its picture on the page.
   void SleepUntil(machine::Nanos when) override;
   void TakeKeys();
 
   ShowOutput& output_;
+  PageView& view_;
   bool sound_;
   Pacer pacer_;
-  const machine::Picture* picture_ = nullptr;
-  bool changed_ = false;
   bool beginning_ = false;
-  std::vector<uint8_t> rgba_;
 };
 
 }  // namespace host

@@ -1,34 +1,38 @@
 'use strict';
-// The show on this page: the program's module draws on the canvas, plays the
-// card's sound through Web Audio and takes the keys, paced by display frames.
+// The show on this page: the program's module hands the picture scaled to its
+// place, plays the card's sound through Web Audio and takes the keys and taps.
 (() => {
   const kMaxFileBytes = 64 * 1024 * 1024;
   const kAudioLatency = 0.06;  // s from a sample's show time to its scheduling, for the card to catch up
+  const kNoticeMs = 6000;  // how long a passing notice stays over the picture
   const kShowFiles = { picture: 'kr-z12.gif', sound: 'rumble.wav' };
   const kKeyNames = {
     Escape: 'Esc', Enter: 'Enter', ' ': 'Space', Tab: 'Tab', Backspace: 'Backspace',
     ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
   };
   const kParameterFlags = { clock: '--clock', speed: '--speed' };
+  const kShotFile = '/screenshot.png';
 
   const $ = (id) => document.getElementById(id);
+  const stage = $('stage');
   const screen = $('screen');
   const address = new URLSearchParams(location.search);
   const kiosk = address.has('kiosk');
+  const stillWanted = matchMedia('(prefers-reduced-motion: reduce)').matches;
   document.body.classList.toggle('kiosk', kiosk);
 
   // What the test and the visitor can see of the run.
   const show = (window.vorlShow = {
-    state: 'loading', events: [], status: null, message: null,
+    state: 'loading', events: [], status: null, message: null, scene: null,
     showTime: () => (performance.now() - wallAtShowZero) / 1000,
     // Page times in ms: the start button shown, the start asked for, the first picture with anything on it.
     times: { ready: null, start: null, firstPicture: null },
+    drawn: 0,  // pictures put on the canvas
   });
 
-  const native = document.createElement('canvas');  // the picture at its native size, none yet
-  native.width = native.height = 0;
   let wasm = null;  // compiled once, instantiated for each run
   let nextRun = null;
+  let current = null;  // the module of the run on show, or of the last one
   const files = {};
   let badDrop = null;
   let audio = null;
@@ -36,23 +40,22 @@
   let keys = [];
   let wallAtShowZero = 0;
   let audioAtShowZero = null;  // the audio context's time at show time 0, fixed at the first sound
+  let output = { width: 0, height: 0 };  // the stage in device pixels, where the module puts the picture
+  let place = null;
+  let typing = null;  // the caption being typed: { text, steps left }
+  let noticeTimer = 0;
 
-  function notice(text) { $('notice').textContent = text; }
+  // A line over the picture; a passing one goes after a while.
+  function notice(text, { passing = false } = {}) {
+    clearTimeout(noticeTimer);
+    $('notice').textContent = text;
+    if (passing) noticeTimer = setTimeout(() => { $('notice').textContent = ''; }, kNoticeMs);
+  }
 
-  // A failure the page itself meets, readable where the picture would be.
-  function failOnCanvas(text) {
+  function fail(text) {
     show.state = 'failed';
+    $('start').hidden = true;
     notice(text);
-    fitCanvas();
-    screen.width = fitted.width;
-    screen.height = fitted.height;
-    const c = screen.getContext('2d');
-    c.fillStyle = '#000';
-    c.fillRect(0, 0, screen.width, screen.height);
-    c.fillStyle = '#f0c060';
-    c.font = `${Math.max(12, Math.round(screen.height / 24))}px sans-serif`;
-    c.textAlign = 'center';
-    c.fillText(text, screen.width / 2, screen.height / 2, screen.width * 0.9);
   }
 
   // The address's parameters as the program's command line.
@@ -70,44 +73,53 @@
       .replace(/--clock/g, 'clock=').replace(/--speed/g, 'speed=').replace(/--env/g, 'blaster=');
   }
 
-  // The largest 4:3 area the stage allows, in device pixels.
-  let fitted = { width: 0, height: 0 };
-  function fitCanvas() {
-    const stage = $('stage');
+  function measureOutput() {
     const ratio = window.devicePixelRatio || 1;
-    const cssWidth = Math.min(stage.clientWidth, (stage.clientHeight * 4) / 3);
-    const width = Math.max(4, Math.floor((cssWidth * ratio) / 4) * 4);
-    const height = (width / 4) * 3;
-    screen.style.width = `${width / ratio}px`;
-    screen.style.height = `${height / ratio}px`;
-    if (fitted.width === width && fitted.height === height) return false;
-    fitted = { width, height };
-    return true;
+    const size = { width: Math.round(stage.clientWidth * ratio), height: Math.round(stage.clientHeight * ratio) };
+    const changed = size.width !== output.width || size.height !== output.height;
+    output = size;
+    // While a run is on, the module sees the new size at its next frame boundary.
+    if (changed && current && show.state !== 'running' && show.state !== 'starting') current._vorl_page_refit();
   }
 
-  // Sharp scaling: the canvas holds the picture by the largest whole factor per
-  // axis that fits, nearest neighbour; the browser's linear scaling of the canvas
-  // to its place on the page does the fraction left.
-  function drawScaled() {
-    if (!native.width) return;
-    const across = Math.max(1, Math.floor(fitted.width / native.width));
-    const down = Math.max(1, Math.floor(fitted.height / native.height));
-    if (screen.width !== native.width * across || screen.height !== native.height * down) {
-      screen.width = native.width * across;
-      screen.height = native.height * down;
+  function placeCanvas(at) {
+    if (place && at.x === place.x && at.y === place.y && at.width === place.width && at.height === place.height) return;
+    place = at;
+    const ratio = window.devicePixelRatio || 1;
+    screen.width = at.width;
+    screen.height = at.height;
+    Object.assign(screen.style, {
+      left: `${at.x / ratio}px`, top: `${at.y / ratio}px`, width: `${at.width / ratio}px`, height: `${at.height / ratio}px`,
+    });
+  }
+
+  // The typed lines, as text for screen readers: each one once it stands whole on the screen.
+  function followCaptions(event) {
+    if (event.event === 'caption') {
+      // Each letter is a typing step, and two more steps finish the colour trail.
+      typing = { text: event.text, steps: event.text.length + 2 };
+    } else if (typing && event.event === 'wait' && --typing.steps === 0) {
+      $('captions').textContent = typing.text;
+      typing = null;
     }
-    const c = screen.getContext('2d');
-    c.imageSmoothingEnabled = false;
-    c.drawImage(native, 0, 0, screen.width, screen.height);
+  }
+
+  // The melt starts when the picture's 6-second hold ends, and ends with the credits' mode.
+  function followScenes(event) {
+    if (event.event === 'wait' && event.seconds === 6) show.scene = 'melt';
+    else if (event.event === 'mode' && show.scene === 'melt') show.scene = 'credits';
+    $('escape').hidden = show.scene !== 'melt' || show.state !== 'running';
+  }
+
+  function soundRunning() {
+    if (audio.state === 'running') return true;
+    if (!audioNoticed) notice('The browser holds the sound back: the show goes on without it.', { passing: true });
+    audioNoticed = true;
+    return false;
   }
 
   function playSamples(samples, channels, rate, start) {
-    if (!audio) return;
-    if (audio.state !== 'running') {
-      if (!audioNoticed) notice('The browser holds the sound back: the show goes on without it.');
-      audioNoticed = true;
-      return;
-    }
+    if (!audio || !soundRunning()) return;
     const frames = samples.length / channels;
     const buffer = audio.createBuffer(channels, frames, rate);
     for (let c = 0; c < channels; ++c) {
@@ -132,29 +144,36 @@
       wallAtShowZero = wall;
       audioAtShowZero = null;
     },
-    nextFrame() { return new Promise((resolve) => requestAnimationFrame(resolve)); },
-    present(rgba, width, height) {
-      if (native.width !== width || native.height !== height) {
-        native.width = width;
-        native.height = height;
-      }
-      const pixels = new Uint8ClampedArray(rgba);
-      native.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
-      drawScaled();
-      if (show.times.firstPicture === null && pixels.some((v, i) => i % 4 !== 3 && v !== 0))
+    sleepUntil(wall) { return new Promise((done) => setTimeout(done, wall - performance.now())); },
+    output: () => output,
+    present(rgba, at, first, end) {
+      placeCanvas(at);
+      const rows = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      screen.getContext('2d').putImageData(new ImageData(rows, at.width, end - first), 0, first);
+      ++show.drawn;
+      if (show.times.firstPicture === null && rows.some((v, i) => i % 4 !== 3 && v !== 0))
         show.times.firstPicture = performance.now();
       if (show.state === 'starting') show.state = 'running';
     },
     takeKey() { return keys.shift(); },
     audioReady() { return audio !== null; },
     play: playSamples,
-    record(line) { show.events.push(JSON.parse(line)); },
+    record(line) {
+      const event = JSON.parse(line);
+      show.events.push(event);
+      followCaptions(event);
+      followScenes(event);
+    },
     ended(status, message) {
       show.status = status;
       show.message = message;
       show.state = 'ended';
+      $('escape').hidden = true;
       if (message) notice(message);
-      if (!kiosk) $('again').hidden = false;
+      if (!kiosk) {
+        $('again').hidden = false;
+        $('again').focus();
+      }
       nextRun = makeRun();
     },
   };
@@ -170,7 +189,7 @@
         WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
         return {};
       },
-      onAbort: (what) => failOnCanvas(`The show stopped: ${errors.at(-1) || what}`),
+      onAbort: (what) => fail(`The show stopped: ${errors.at(-1) || what}`),
     }).then((module) => {
       module.FS.mkdir('/show');
       for (const [slot, name] of Object.entries(kShowFiles)) module.FS.writeFile(`/show/${name}`, files[slot]);
@@ -189,99 +208,172 @@
     return error;
   }
 
+  // Sound may start only from the visitor's gesture: the first tap, click or key makes it.
+  function startAudio() {
+    if (audio) return audio.state === 'suspended' && audio.resume();
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return notice('No Web Audio here: the show goes on without sound.', { passing: true });
+    // Played as media, not as a page's effects: the ringer switch of a phone leaves it on where the browser lets it.
+    if (navigator.audioSession) navigator.audioSession.type = 'playback';
+    audio = new Context();
+    audio.resume();
+    // Some browsers unlock the output only once a sound has started inside the gesture.
+    const silence = audio.createBufferSource();
+    silence.buffer = audio.createBuffer(1, 1, audio.sampleRate);
+    silence.connect(audio.destination);
+    silence.start();
+  }
+
   async function start(event) {
     if (badDrop) return notice(badDrop);
+    if (show.state === 'starting' || show.state === 'running') return;
     show.times.start = event && event.timeStamp ? event.timeStamp : performance.now();
     show.times.firstPicture = null;
     $('start').hidden = true;
     $('again').hidden = true;
-    if (!audio) {
-      const Context = window.AudioContext || window.webkitAudioContext;
-      if (Context) {
-        audio = new Context();
-        audio.resume();
-      } else {
-        notice('No Web Audio here: the show goes on without sound.');
-      }
-    }
+    startAudio();
     keys = [];
+    typing = null;
     show.events = [];
+    show.scene = null;
     show.status = show.message = null;
     show.state = 'starting';
+    $('captions').textContent = '';
     const module = await (nextRun || makeRun());
     nextRun = null;
+    current = module;
     module.callMain(commandLine());
   }
 
+  // The picture at its native size, as the program writes its screenshots.
   function screenshot() {
-    if (!native.width) return;
-    native.toBlob((blob) => {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = `vorl-intro-${new Date().toISOString().replace(/[:.]/g, '-')}.png`;
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-    }, 'image/png');
+    if (!current) return;
+    const path = current.allocateUTF8(kShotFile);
+    const written = current._vorl_page_screenshot(path);
+    current._free(path);
+    if (!written) return;
+    const bytes = current.FS.readFile(kShotFile);
+    current.FS.unlink(kShotFile);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+    link.download = `vorl-intro-${new Date().toISOString().replace(/[:.]/g, '-')}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
+  // Fullscreen where the browser has it, with Esc kept for the show where it can
+  // be; elsewhere the stage fills the viewport.
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else $('stage').requestFullscreen().catch(() => {});
-  }
-
-  function onKey(event) {
-    if (event.key === 'F12') {
-      event.preventDefault();
-      if (!event.repeat) screenshot();
-    } else if (event.altKey && event.key === 'Enter') {
-      event.preventDefault();
-      if (!event.repeat) toggleFullscreen();
-    } else if (show.state === 'running' && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      const name = kKeyNames[event.key] || (event.key.length === 1 || /^F\d+$/.test(event.key) ? event.key : null);
-      if (!name) return;
-      // The function keys keep their meaning to the browser as well.
-      if (!/^F\d+$/.test(name)) event.preventDefault();
-      keys.push(name);
+    const enter = stage.requestFullscreen || stage.webkitRequestFullscreen;
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else if (enter && (document.fullscreenEnabled || document.webkitFullscreenEnabled)) {
+      Promise.resolve(enter.call(stage))
+        .then(() => navigator.keyboard && navigator.keyboard.lock && navigator.keyboard.lock(['Escape']))
+        .catch(() => {});
+    } else {
+      fill(!document.body.classList.contains('filling'));
     }
   }
 
-  // A dropped file takes the place of ours: a WAV the sound's, anything else the picture's.
-  async function onDrop(event) {
+  function fill(on) {
+    document.body.classList.toggle('filling', on);
+    $('unfill').hidden = !on;
+    measureOutput();
+  }
+
+  function onFullscreenChange() {
+    if (!document.fullscreenElement && navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+    measureOutput();
+  }
+
+  function pageKey(event) {
+    if (event.key === 'F8') {
+      if (!event.repeat) screenshot();
+    } else if (event.altKey && event.key === 'Enter') {
+      if (!event.repeat) toggleFullscreen();
+    } else {
+      return false;
+    }
     event.preventDefault();
-    document.body.classList.remove('dragging');
-    const dropped = [...event.dataTransfer.files];
-    if (!dropped.length) return;
+    return true;
+  }
+
+  function onKey(event) {
+    startAudio();
+    if (pageKey(event) || show.state !== 'running' || event.ctrlKey || event.altKey || event.metaKey) return;
+    // A key on a focused control works that control.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
+    const name = kKeyNames[event.key] || (event.key.length === 1 || /^F\d+$/.test(event.key) ? event.key : null);
+    if (!name) return;
+    // The function keys keep their meaning to the browser as well.
+    if (!/^F\d+$/.test(name)) event.preventDefault();
+    if (name === 'Esc' && document.body.classList.contains('filling') && show.scene !== 'melt') fill(false);
+    keys.push(name);
+  }
+
+  // A tap or click on the picture is a key stroke for the show.
+  function onTap(event) {
+    startAudio();
+    if (event.target.closest('button') || show.state !== 'running') return;
+    keys.push('Enter');
+  }
+
+  // A file dropped or opened takes the place of ours: a WAV the sound's, anything else the picture's.
+  async function takeFiles(chosen) {
+    if (!chosen.length) return;
     badDrop = null;
-    for (const file of dropped) {
+    for (const file of chosen) {
       if (file.size > kMaxFileBytes) {
         badDrop = `${file.name} is over 64 MB: the show does not start.`;
         return notice(badDrop);
       }
     }
     const names = [];
-    for (const file of dropped) {
+    for (const file of chosen) {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const riff = String.fromCharCode(...bytes.subarray(0, 4)) === 'RIFF';
       files[riff || /\.wav$/i.test(file.name) ? 'sound' : 'picture'] = bytes;
       names.push(file.name);
     }
-    notice(`With ${names.join(' and ')}.`);
+    notice(`With ${names.join(' and ')}.`, { passing: true });
     nextRun = null;
-    if (show.state !== 'starting' && show.state !== 'running') start();
+    start();
+  }
+
+  function onDrop(event) {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    takeFiles([...event.dataTransfer.files]);
+  }
+
+  function ready() {
+    show.state = 'ready';
+    if (address.has('autoplay') && !stillWanted) return start();
+    $('start').hidden = false;
+    $('start').focus();
+    if (address.has('autoplay')) notice('The show waits for you to start it: this device asks for less motion.');
+    show.times.ready = performance.now();
   }
 
   async function load() {
     window.addEventListener('keydown', onKey);
-    window.addEventListener('resize', () => { if (fitCanvas()) drawScaled(); });
-    document.addEventListener('fullscreenchange', () => { if (fitCanvas()) drawScaled(); });
+    window.addEventListener('resize', measureOutput);
+    document.addEventListener('fullscreenchange', onFullscreenChange);
+    document.addEventListener('webkitfullscreenchange', onFullscreenChange);
     document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
     document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
     document.addEventListener('drop', onDrop);
+    stage.addEventListener('pointerup', onTap);
     $('start').addEventListener('click', start);
     $('again').addEventListener('click', start);
+    $('escape').addEventListener('click', () => keys.push('Esc'));
+    $('unfill').addEventListener('click', () => fill(false));
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('screenshot').addEventListener('click', screenshot);
-    fitCanvas();
+    $('open').addEventListener('click', () => $('files').click());
+    $('files').addEventListener('change', () => takeFiles([...$('files').files]));
+    measureOutput();
     const fetchBytes = (name) =>
       fetch(name).then((r) => {
         if (!r.ok) throw new Error(`${name}: ${r.status} ${r.statusText}`);
@@ -301,11 +393,8 @@
       show.state = 'refused';
       return notice(addressError(error));
     }
-    show.state = 'ready';
-    if (address.has('autoplay')) return start();
-    $('start').hidden = false;
-    show.times.ready = performance.now();
+    ready();
   }
 
-  load().catch((error) => failOnCanvas(`The show cannot load: ${error.message}`));
+  load().catch((error) => fail(`The show cannot load: ${error.message}`));
 })();

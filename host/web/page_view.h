@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "host/view/sharp_scaler.h"
+#include "platform/machine/display.h"
+
+namespace host {
+
+// The picture on the page: scaled by the sharp scaler to its place in the
+// page's output (the output's size in device pixels, as the page tells it) and
+// handed to the page as RGBA rows. It keeps the picture as last shown, so that
+// it can be fitted anew and saved after the show as well.
+class PageView {
+ public:
+  // Rows `changed` of `picture` differ from the picture taken last.
+  void Take(const machine::Picture& picture, RowSpan changed);
+  // Shows what was taken since the last time, and all of it when the output's size changed.
+  void Show();
+  // The picture fitted anew to the output's size.
+  void Refit();
+  // The picture at its native size as PNG; false when it cannot be written.
+  bool WritePng(const std::filesystem::path& file) const;
+
+ private:
+  machine::Picture native_;
+  RowSpan pending_{0, 0};  // rows taken and not yet shown
+  SharpScaler scaler_;
+  Size output_{0, 0};
+  Rect place_{0, 0, 0, 0};
+  std::vector<uint32_t> scaled_;  // the picture at its place's size, RGBA bytes in each word
+};
+
+}  // namespace host
