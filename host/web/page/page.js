@@ -217,11 +217,6 @@
     if (navigator.audioSession) navigator.audioSession.type = 'playback';
     audio = new Context();
     audio.resume();
-    // Some browsers unlock the output only once a sound has started inside the gesture.
-    const silence = audio.createBufferSource();
-    silence.buffer = audio.createBuffer(1, 1, audio.sampleRate);
-    silence.connect(audio.destination);
-    silence.start();
   }
 
   async function start(event) {

@@ -68,8 +68,9 @@ export class Browser {
     return new Promise((done, fail) => this.pending.set(id, { method, done, fail }));
   }
 
-  // A new window at `url`, with `beforeLoad` run in it before the page's own scripts; resolves to a Page.
-  async open(url, { beforeLoad } = {}) {
+  // A new window at `url`, with `beforeLoad` run in it before the page's own scripts and `setup`
+  // called with the page before it loads; resolves to a Page.
+  async open(url, { beforeLoad, setup } = {}) {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId, targetId);
@@ -79,6 +80,7 @@ export class Browser {
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     if (beforeLoad) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: beforeLoad });
+    if (setup) await setup(page);
     await page.send('Page.navigate', { url });
     return page;
   }
@@ -116,6 +118,20 @@ export class Page {
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
       await new Promise((done) => setTimeout(done, 50));
     }
+  }
+
+  // A finger's tap at (x, y) in CSS pixels; the page must have touch emulation on.
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // The centre of the element with `id`, in CSS pixels.
+  centreOf(id) {
+    return this.evaluate(`(() => {
+      const box = document.getElementById('${id}').getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    })()`);
   }
 
   async screenshotPng() {

@@ -43,7 +43,7 @@ async function press(page, key) {
   await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
 }
 const kEnter = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' };
-const kF12 = { key: 'F12', code: 'F12', windowsVirtualKeyCode: 123 };
+const kF8 = { key: 'F8', code: 'F8', windowsVirtualKeyCode: 119 };
 const kEsc = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
 const kAltEnter = { ...kEnter, modifiers: 1 };
 
@@ -104,6 +104,17 @@ describe('the page', { concurrency: true }, () => {
         assert.equal(await page.evaluate("document.getElementById('start').hidden"), true);
       }),
     );
+  });
+
+  test('in a kiosk a refused address shows its line over the picture', async () => {
+    const page = await browser.open(`${server.url}?kiosk&speed=fast`);
+    await page.waitFor("vorlShow.state === 'refused'", 10000);
+    const seen = await page.evaluate(`(() => {
+      const notice = document.getElementById('notice'), box = notice.getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return [notice.textContent, top === notice, box.bottom <= innerHeight && box.width > 0];
+    })()`);
+    assert.deepEqual(seen, ["speed=: 'fast' is not a factor from 0.1 to 1000 or max", true, true]);
   });
 
   // An uncompressed WAV file.
@@ -168,8 +179,10 @@ describe('the page', { concurrency: true }, () => {
               if (shot.rgb.subarray((y * shot.width + x) * 3, (y * shot.width + x) * 3 + 3).some((v) => v > 0)) return true;
           return false;
         };
-        const firstRowEnd = box.top + box.height / 25;
-        const button = await page.evaluate('document.getElementById("again").getBoundingClientRect().top');
+        // The first text row ends where the scaler's blend into the row below ends.
+        const firstRowEnd = box.top + box.height / 25 + 1;
+        // Above the button and its focus ring.
+        const button = (await page.evaluate('document.getElementById("again").getBoundingClientRect().top')) - 8;
         assert.deepEqual([lit(box.top, firstRowEnd), lit(firstRowEnd, button)], [true, false], `${what}: the screen`);
 
         await page.evaluate("document.getElementById('again').click()");
@@ -244,7 +257,7 @@ describe('the page', { concurrency: true }, () => {
                  'No Web Audio here: the show goes on without sound.');
   });
 
-  test('F12 saves the picture at its native size, Alt+Enter goes fullscreen', async () => {
+  test('F8 saves the picture at its native size, Alt+Enter goes fullscreen with Esc kept for the show', async () => {
     const shot = join(work, 'logo.png');
     execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `0.5=${shot}`]);
     const downloads = mkdtempSync(join(work, 'downloads-'));
@@ -252,9 +265,11 @@ describe('the page', { concurrency: true }, () => {
     const saved = new Promise((done) =>
       browser.listeners.push((m) => m.method === 'Browser.downloadProgress' && m.params.state === 'completed' && done()));
 
-    const page = await browser.open(`${server.url}?autoplay&clock=12:00:00.00`);
+    const page = await browser.open(`${server.url}?autoplay&clock=12:00:00.00`, {
+      beforeLoad: "window.locked = []; navigator.keyboard.lock = (keys) => { locked.push(keys); return Promise.resolve(); };",
+    });
     await page.waitFor("vorlShow.state === 'running' && vorlShow.showTime() > 0.5", 10000, 'the logo');
-    await press(page, kF12);
+    await press(page, kF8);
     await saved;
     const [file] = readdirSync(downloads);
     assert.match(file, /^vorl-intro-.*\.png$/);
@@ -265,6 +280,7 @@ describe('the page', { concurrency: true }, () => {
 
     await press(page, kAltEnter);
     await page.waitFor('document.fullscreenElement !== null', 5000, 'fullscreen');
+    assert.deepEqual(await page.evaluate('window.locked'), [['Escape']], 'Esc kept for the show in fullscreen');
     await press(page, kAltEnter);
     await page.waitFor('document.fullscreenElement === null', 5000, 'the window again');
   });
@@ -291,5 +307,88 @@ describe('the page', { concurrency: true }, () => {
     assert.deepEqual(await page.evaluate("[vorlShow.state, document.getElementById('notice').textContent]"), [
       'ready', 'huge.gif is over 64 MB: the show does not start.',
     ]);
+  });
+
+  const touch = async (page) => page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+
+  test('on a touch screen a tap ends the last screen, and the Esc button ends the melt', async () => {
+    const hold = nativeRun(kData).events.find((e) => e.event === 'wait' && e.seconds === 6);
+    const [last, melt] = await Promise.all([
+      browser.open(`${server.url}?autoplay&clock=12:00:00.00`, { setup: touch }),
+      browser.open(`${server.url}?autoplay&clock=12:00:00.00`, { setup: touch }),
+    ]);
+    await Promise.all([last, melt].map((page) => page.waitFor("vorlShow.state === 'running'", 10000, 'the show')));
+
+    await melt.waitFor(`vorlShow.showTime() > ${hold.t + hold.elapsed + 0.5}`, 25000, 'the melt');
+    assert.equal(await melt.evaluate("document.getElementById('escape').hidden"), false, 'the Esc button in the melt');
+    const esc = await melt.centreOf('escape');
+    await melt.tap(esc.x, esc.y);
+    await melt.waitFor("vorlShow.state === 'ended'", 5000, 'the end by the Esc button');
+    assert.deepEqual(await melt.evaluate('[vorlShow.status, vorlShow.events.at(-1).reason]'), [0, 'escape']);
+
+    await last.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 30000, 'the credits');
+    const screen = await last.centreOf('screen');
+    const deadline = Date.now() + 10000;
+    while ((await last.evaluate('vorlShow.state')) !== 'ended' && Date.now() < deadline) {
+      await last.tap(screen.x, screen.y);
+      await new Promise((done) => setTimeout(done, 300));
+    }
+    assert.deepEqual(await last.evaluate('[vorlShow.status, vorlShow.events.at(-1).reason]'), [0, 'normal']);
+    assert.equal(await last.evaluate("document.getElementById('escape').hidden"), true, 'no Esc button after the melt');
+  });
+
+  test('the typed lines reach a live region, and the page rests while the picture holds', async () => {
+    const events = nativeRun(kData).events;
+    const hold = events.find((e) => e.event === 'wait' && e.seconds === 6);
+    const second = events.filter((e) => e.event === 'caption')[1];
+    const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, {
+      beforeLoad: `window.frames = 0;
+        const ask = window.requestAnimationFrame;
+        window.requestAnimationFrame = (f) => { ++frames; return ask.call(window, f); };`,
+    });
+    await page.waitFor("document.getElementById('captions').textContent === ' PRESENTS '", 10000, 'the first title');
+    assert.ok((await page.evaluate('vorlShow.showTime()')) < second.t + 0.5, 'the first title as it is typed whole');
+    assert.equal(await page.evaluate("document.getElementById('captions').getAttribute('aria-live')"), 'polite');
+
+    await page.waitFor(`vorlShow.showTime() > ${hold.t + 1}`, 20000, 'the hold');
+    const drawn = await page.evaluate('vorlShow.drawn');
+    await page.waitFor(`vorlShow.showTime() > ${hold.t + 4}`, 10000, 'the hold');
+    assert.deepEqual(await page.evaluate('[vorlShow.drawn, window.frames]'), [drawn, 0], 'nothing drawn, no animation frame');
+
+    await page.waitFor("vorlShow.events.some((e) => e.event === 'mode' && e.mode === '12h')", 20000, 'the credits');
+    await page.waitFor("document.getElementById('captions').textContent === 'www.vorl.example.org bbs@example.org'",
+                       10000, 'the contact line over the second credit');
+  });
+
+  test('with reduced motion the page waits on its start button, which the keyboard works', async () => {
+    const page = await browser.open(`${server.url}?autoplay`, {
+      setup: (p) => p.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] }),
+    });
+    await page.waitFor("vorlShow.state !== 'loading'", 10000);
+    assert.deepEqual(await page.evaluate("[vorlShow.state, document.getElementById('start').hidden, document.activeElement.id]"),
+                     ['ready', false, 'start']);
+    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
+    assert.deepEqual(await page.evaluate("[document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]"),
+                     ['fullscreen', 'solid'], 'the focus moves on, visibly');
+    await page.evaluate("document.getElementById('start').focus()");
+    await press(page, kEnter);
+    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show by the keyboard');
+  });
+
+  test('without a Fullscreen API the picture fills the viewport', async () => {
+    const page = await browser.open(`${server.url}?autoplay`, {
+      beforeLoad: `delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;
+        Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });`,
+    });
+    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
+    await page.evaluate("document.getElementById('fullscreen').click()");
+    const box = (id) => page.evaluate(`JSON.parse(JSON.stringify(document.getElementById('${id}').getBoundingClientRect()))`);
+    await page.waitFor("document.getElementById('screen').getBoundingClientRect().height === 720", 5000, 'the picture refitted');
+    const [stage, screen] = [await box('stage'), await box('screen')];
+    assert.deepEqual([stage.width, stage.height, screen.width, screen.height], [960, 720, 960, 720]);
+    assert.equal(await page.evaluate("document.getElementById('unfill').hidden"), false, 'a way back');
+    await page.evaluate("document.getElementById('unfill').click()");
+    await page.waitFor("document.getElementById('screen').getBoundingClientRect().height < 720", 5000, 'the page again');
   });
 });
