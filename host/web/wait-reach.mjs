@@ -61,7 +61,8 @@ for (const line of readFileSync(watFile, 'utf8').split('\n')) {
     invoking = null;
   }
   for (const [, callee] of line.matchAll(/\(call \$([^\s)]+)/g)) {
-    if (callee.startsWith('invoke_')) invoking = callee;
+    // The wrappers that pass a 64-bit number to JavaScript in halves call as the wrapper they wrap.
+    if (/^(?:legal\w*\$)?invoke_/.test(callee)) invoking = callee.replace(/^legal\w*\$/, '');
     else current.calls.add(callee);
   }
   for (const [, type] of line.matchAll(/\(call_indirect (?:\$\S+ )?\(type \$([^\s)]+)\)/g)) current.indirect.add(type);
@@ -70,13 +71,12 @@ for (const line of readFileSync(watFile, 'utf8').split('\n')) {
 const kOurLambda = /^std::__2::__function::__func<(?:host|machine|platform|page|timeline|gif|sound|intro)::.*>::operator\(\)\(/;
 // A C++ function's qualified name, without its return type, template arguments and parameters.
 function qualifiedName(name) {
-  let head = name.replace(/^decltype\(auto\) /, '').replaceAll('(anonymous namespace)', 'anonymous');
+  let head = name.replace(/^(?:(?:non-)?virtual thunk to |decltype\(auto\) )/, '').replaceAll('(anonymous namespace)', 'anonymous');
   while (/<[^<>]*>/.test(head)) head = head.replace(/<[^<>]*>/g, '');
   return head.slice(0, head.indexOf('(')).split(' ').at(-1);
 }
 const ours = (name) =>
-  name.includes('(') && !name.startsWith('operator ') && !/^(?:std|CLI|__cxxabiv1)::/.test(qualifiedName(name)) &&
-  !/virtual thunk to/.test(name);
+  name.includes('(') && !name.startsWith('operator ') && !/^(?:std|CLI|__cxxabiv1)::/.test(qualifiedName(name));
 const callsThroughTable = (name) => {
   const qualified = qualifiedName(name).split('::');
   const last = qualified.at(-1);
@@ -103,16 +103,23 @@ for (const [name, f] of functions) {
   }
 }
 
+// The command line is read before the show starts: its parser is never on the stack at a wait.
+const beforeTheShow = (name) => /^CLI::/.test(qualifiedName(readable(name)));
+
 const reach = new Set();
 const todo = [target];
 while (todo.length) {
   for (const caller of callers.get(todo.pop()) || []) {
-    if (!reach.has(caller)) {
+    if (!reach.has(caller) && !beforeTheShow(caller)) {
       reach.add(caller);
       todo.push(caller);
     }
   }
 }
+// An exception wrapper calls back into the module through its entry points to the
+// table (dynCall_*); those, and the module's own wrappers of the exception wrappers
+// for 64-bit numbers, are on the stack as well.
+for (const name of functions.keys()) if (/^(?:legal\w*\$)?(?:dynCall|invoke)_/.test(name) && reach.size) reach.add(name);
 if (!reach.size) {
   console.error(`wait-reach: nothing in ${watFile} calls ${target}`);
   process.exit(65);
