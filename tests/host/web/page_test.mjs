@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { Browser, servePage } from './browser.mjs';
-import { decodePng } from './png.mjs';
+import { decodePng, wrongCentres } from './png.mjs';
 
 const kPage = process.env.VORL_PAGE;
 const kBinary = process.env.VORL_BINARY;
@@ -64,16 +64,7 @@ describe('the page', { concurrency: true }, () => {
 
     const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("screen").getBoundingClientRect()))');
     assert.deepEqual([box.width, box.height], [960, 720], 'the canvas fills the kiosk viewport at 4:3');
-    const wrong = [];
-    for (let y = 0; y < expected.height; ++y) {
-      for (let x = 0; x < expected.width; ++x) {
-        const px = Math.floor(box.left + ((x + 0.5) * box.width) / expected.width);
-        const py = Math.floor(box.top + ((y + 0.5) * box.height) / expected.height);
-        const want = expected.rgb.subarray((y * expected.width + x) * 3, (y * expected.width + x) * 3 + 3);
-        const got = captured.rgb.subarray((py * captured.width + px) * 3, (py * captured.width + px) * 3 + 3);
-        if (!want.equals(got)) wrong.push(`(${x},${y}) ${[...got]} for ${[...want]}`);
-      }
-    }
+    const wrong = wrongCentres(expected, captured, box);
     assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} source pixels differ`);
 
     await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 20000, 'the credits');

@@ -1,4 +1,5 @@
-// A PNG as RGB pixels: the 8-bit colour types the page and the program write.
+// A PNG as RGB pixels: the 8-bit colour types the page and the program write;
+// and a picture on a screenshot against the picture itself.
 import { inflateSync } from 'node:zlib';
 
 export function decodePng(bytes) {
@@ -42,4 +43,20 @@ export function decodePng(bytes) {
     rgb[i * 3 + 2] = colour[2];
   }
   return { width, height, rgb };
+}
+
+// The source pixels of `expected` whose colour differs at their centres in
+// `captured`, where the picture fills `box` (CSS pixels at one device pixel each).
+export function wrongCentres(expected, captured, box) {
+  const wrong = [];
+  for (let y = 0; y < expected.height; ++y) {
+    for (let x = 0; x < expected.width; ++x) {
+      const px = Math.floor(box.left + ((x + 0.5) * box.width) / expected.width);
+      const py = Math.floor(box.top + ((y + 0.5) * box.height) / expected.height);
+      const want = expected.rgb.subarray((y * expected.width + x) * 3, (y * expected.width + x) * 3 + 3);
+      const got = captured.rgb.subarray((py * captured.width + px) * 3, (py * captured.width + px) * 3 + 3);
+      if (!want.equals(got)) wrong.push(`(${x},${y}) ${[...got]} for ${[...want]}`);
+    }
+  }
+  return wrong;
 }
