@@ -1,8 +1,11 @@
-// The page's figures in headless chromium (software rendering):
+// The page's figures in headless chromium (software rendering), each beside its
+// anchor in the same run:
 //   node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]
-// what the page loads, gzip-compressed; from opening the address to the start
-// button and from the click to the logo's first picture; the whole show's CPU
-// use from the browser's own process times, beside an empty page in the same run.
+// what the page loads, gzip-compressed; on the page's own clock, from opening the
+// address to the start button and from the click to the logo's first picture,
+// against a page that is only a button; the CPU time of the renderer and GPU
+// processes over the whole show at 960x720, against a clean empty page, each in
+// a fresh browser.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -11,53 +14,98 @@ import { Browser, servePage } from '../../tests/host/web/browser.mjs';
 
 const [folder, runsArgument = '5'] = process.argv.slice(2);
 const runs = Number(runsArgument);
+if (!folder || !Number.isInteger(runs) || runs < 1) {
+  console.error('usage: node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]');
+  process.exit(64);
+}
 const kLoaded = ['index.html', 'page.css', 'page.js', 'vorl-page.js', 'vorl-page.wasm', 'data/kr-z12.gif', 'data/rumble.wav'];
+const kButtonPage = 'data:text/html,<button id="start">Start</button><script>vorlShow = { times: { ready: performance.now() } };' +
+  'document.getElementById("start").onclick = (e) => { vorlShow.times.start = e.timeStamp; vorlShow.times.firstPicture = performance.now(); };</script>';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
+const progress = (text) => process.stderr.write(`${text}\n`);
 
 let total = 0;
-for (const name of kLoaded) total += gzipSync(readFileSync(join(folder, name))).length;
-const wasm = gzipSync(readFileSync(join(folder, 'vorl-page.wasm'))).length;
-console.log(`page download: ${(total / 1024).toFixed(0)} KiB gzip-compressed, the module ${(wasm / 1024).toFixed(0)} KiB of it (target at most 1024 KiB)`);
+for (const name of kLoaded) total += gzipSync(readFileSync(join(folder, name)), { level: 9 }).length;
+const wasm = gzipSync(readFileSync(join(folder, 'vorl-page.wasm')), { level: 9 }).length;
+console.log(`page download: ${(total / 1000).toFixed(1)} KB gzip-compressed (${(total / 1024).toFixed(1)} KiB), ` +
+            `the module ${(wasm / 1000).toFixed(1)} KB of it (target at most 300 KB)`);
+
+async function click(page, id) {
+  const at = { ...(await page.centreOf(id)), button: 'left', clickCount: 1 };
+  await page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at });
+  await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
+}
+
+// Opening `url` to its start button, and its click to the first picture, in ms of the page's clock.
+async function startTimes(browser, url) {
+  const page = await browser.open(url);
+  await page.waitFor('vorlShow.times.ready != null', 10000, 'the start button');
+  const ready = await page.evaluate('vorlShow.times.ready');
+  await click(page, 'start');
+  await page.waitFor('vorlShow.times.firstPicture != null', 10000, 'the first picture');
+  const picture = await page.evaluate('vorlShow.times.firstPicture - vorlShow.times.start');
+  await browser.send('Target.closeTarget', { targetId: page.targetId });
+  return { ready, picture };
+}
+
+// CPU seconds of the renderer and GPU processes, as the browser counts them.
+async function pageCpu(browser) {
+  const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === 'renderer' || p.type === 'GPU').reduce((s, p) => s + p.cpuTime, 0);
+}
+
+// Share of a core the page's processes take while `during` runs, in a fresh browser at `url`.
+async function coreShare(url, during) {
+  const browser = new Browser({ width: 960, height: 720 });
+  try {
+    const page = await browser.open(url);
+    await sleep(2000);  // the browser's own start-up settles
+    const [before, start] = [await pageCpu(browser), Date.now()];
+    const seconds = await during(page);
+    const used = (await pageCpu(browser)) - before;
+    return { share: used / ((Date.now() - start) / 1000), seconds };
+  } finally {
+    await browser.close();
+  }
+}
 
 const server = await servePage(folder);
-const browser = new Browser();
 try {
-  const toButton = [], toPicture = [];
-  for (let run = 0; run < runs; ++run) {
-    const page = await browser.open(server.url);
-    await page.waitFor('vorlShow.times.ready !== null', 10000, 'the start button');
-    toButton.push(await page.evaluate('vorlShow.times.ready'));
-    const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("start").getBoundingClientRect()))');
-    const at = { x: box.left + box.width / 2, y: box.top + box.height / 2, button: 'left', clickCount: 1 };
-    await page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...at });
-    await page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...at });
-    await page.waitFor('vorlShow.times.firstPicture !== null', 10000, 'the logo');
-    toPicture.push(await page.evaluate('vorlShow.times.firstPicture - vorlShow.times.start'));
-    await browser.send('Target.closeTarget', { targetId: page.targetId });
+  const browser = new Browser();
+  const ours = { ready: [], picture: [] }, anchor = { ready: [], picture: [] };
+  try {
+    for (let run = 0; run < runs; ++run) {
+      progress(`start times, run ${run + 1} of ${runs}`);
+      const a = await startTimes(browser, kButtonPage), o = await startTimes(browser, server.url);
+      anchor.ready.push(a.ready), anchor.picture.push(a.picture), ours.ready.push(o.ready), ours.picture.push(o.picture);
+    }
+  } finally {
+    await browser.close();
   }
-  console.log(`open to start button: ${range(toButton)} ms over ${runs} runs (target at most 500 ms)`);
-  console.log(`click to the logo's first picture: ${range(toPicture)} ms (target at most 300 ms)`);
+  console.log(`open to start button: ${range(ours.ready)} ms against ${range(anchor.ready)} ms for a page that is only a button, ` +
+              `${runs} runs (target at most 60 ms)`);
+  console.log(`click to the logo's first picture: ${range(ours.picture)} ms against ${range(anchor.picture)} ms ` +
+              '(target at most 40 ms)');
 
-  // CPU seconds of every browser process, as the browser counts them.
-  const cpu = async () => (await browser.send('SystemInfo.getProcessInfo')).processInfo.reduce((s, p) => s + p.cpuTime, 0);
-  const busy = async (seconds) => {
-    const [before, start] = [await cpu(), Date.now()];
-    await seconds();
-    return ((await cpu()) - before) / ((Date.now() - start) / 1000);
-  };
-  const empty = await browser.open('about:blank');
-  const idle = await busy(() => sleep(10000));
-  await browser.send('Target.closeTarget', { targetId: empty.targetId });
-  const page = await browser.open(`${server.url}?autoplay&clock=12:00:00.00`);
-  await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
-  const showing = await busy(async () => {
-    await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 40000, 'the credits');
-    await sleep(1000);
+  progress('the whole show in a fresh browser');
+  const show = await coreShare(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, async (page) => {
+    const start = Date.now();
+    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
+    await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 60000, 'the credits');
+    await sleep(2500);
+    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' });
+    await page.waitFor("vorlShow.state === 'ended'", 5000, 'the end');
+    return (Date.now() - start) / 1000;
   });
-  console.log(`whole show: ${((showing - idle) * 100).toFixed(1)} % of a core above an empty page ` +
-              `(${(showing * 100).toFixed(1)} % against ${(idle * 100).toFixed(1)} %; target at most 15 %)`);
+  progress('a clean empty page in a fresh browser, as long');
+  const empty = await coreShare('about:blank', async () => {
+    await sleep(show.seconds * 1000);
+    return show.seconds;
+  });
+  console.log(`whole show at 960x720 (${show.seconds.toFixed(1)} s): renderer + GPU ${(show.share * 100).toFixed(1)} % of a core ` +
+              `against ${(empty.share * 100).toFixed(1)} % for a clean empty page: ` +
+              `${((show.share - empty.share) * 100).toFixed(1)} % above it (target at most 5 %)`);
 } finally {
   server.stop();
-  await browser.close();
 }

@@ -14,7 +14,11 @@ double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
 }  // namespace
 
 PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
-    : output_(output), view_(view), sound_(sound), pacer_(*this, machine::Nanos{0}, kMaxLag) {
+    : output_(output),
+      view_(view),
+      sound_(sound),
+      onTime_(*this, machine::Nanos{0}, kMaxLag),
+      runAhead_(*this, kRunAhead, kMaxLag) {
   output_.AddSink(*this);
 }
 
@@ -27,7 +31,8 @@ void PageShow::SleepUntil(machine::Nanos when) {
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
-  pacer_.Start(at);
+  onTime_.Start(at);
+  runAhead_.Start(at);
   page::Started(page::WallMilliseconds() - Milliseconds(at));
   beginning_ = true;
 }
@@ -47,7 +52,7 @@ void PageShow::Sound(const AudioStretch& stretch) {
 }
 
 void PageShow::Frame(machine::Nanos at) {
-  if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
+  if (auto behind = (view_.Pending() ? onTime_ : runAhead_).AtFrame(at)) output_.PullUpTo(*behind);
   // Keys pressed while the page waited belong to this boundary.
   TakeKeys();
 }

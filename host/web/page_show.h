@@ -10,12 +10,16 @@ namespace host {
 // boundary the card's sound goes to the page, the visitor's keys come in, and
 // while show time is ahead of the wall clock the page waits by a timer for the
 // boundary's moment and then shows what changed. Nothing changed, nothing is
-// drawn: the page asks for no display frame of its own.
+// drawn, and the machine runs on a little further before the page waits: the
+// page asks for no display frame of its own, and wakes seldom while the picture holds.
 class PageShow final : public ShowSink, WallClock {
  public:
   // Behind the wall clock by more than this, show time is pulled up: the page
   // was held back (a hidden tab, a stall), and what it missed is not made up.
   static constexpr machine::Nanos kMaxLag = std::chrono::milliseconds(100);
+  // With nothing new to show, show time may run ahead of the wall clock by this
+  // much: the keys the visitor gives meanwhile reach the show this much later.
+  static constexpr machine::Nanos kRunAhead = std::chrono::milliseconds(50);
 
   // `sound`: whether the page can play the card's sound.
   PageShow(ShowOutput& output, PageView& view, bool sound);
@@ -38,7 +42,8 @@ class PageShow final : public ShowSink, WallClock {
   ShowOutput& output_;
   PageView& view_;
   bool sound_;
-  Pacer pacer_;
+  Pacer onTime_;    // for a boundary with a picture to show
+  Pacer runAhead_;  // for one without
   bool beginning_ = false;
 };
 

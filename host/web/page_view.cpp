@@ -29,7 +29,7 @@ void PageView::Take(const machine::Picture& picture, RowSpan changed) {
 
 void PageView::Show() {
   if (page::OutputSize() != output_) return Refit();
-  if (pending_.first >= pending_.end) return;
+  if (!Pending()) return;
   Size native{native_.width, native_.height}, picture{place_.width, place_.height};
   if (picture.width <= 0 || picture.height <= 0) return;
   RowSpan changed = std::exchange(pending_, RowSpan{0, 0});

@@ -19,6 +19,8 @@ class PageView {
   void Take(const machine::Picture& picture, RowSpan changed);
   // Shows what was taken since the last time, and all of it when the output's size changed.
   void Show();
+  // Whether something taken is still to be shown.
+  bool Pending() const { return pending_.first < pending_.end; }
   // The picture fitted anew to the output's size.
   void Refit();
   // The picture at its native size as PNG; false when it cannot be written.

@@ -16,6 +16,8 @@
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');
   const screen = $('screen');
+  // Opaque: the browser need not blend the picture with what lies under it.
+  const canvas = screen.getContext('2d', { alpha: false });
   const address = new URLSearchParams(location.search);
   const kiosk = address.has('kiosk');
   const stillWanted = matchMedia('(prefers-reduced-motion: reduce)').matches;
@@ -108,7 +110,8 @@
   function followScenes(event) {
     if (event.event === 'wait' && event.seconds === 6) show.scene = 'melt';
     else if (event.event === 'mode' && show.scene === 'melt') show.scene = 'credits';
-    $('escape').hidden = show.scene !== 'melt' || show.state !== 'running';
+    else return;
+    $('escape').hidden = show.scene !== 'melt';
   }
 
   function soundRunning() {
@@ -149,7 +152,7 @@
     present(rgba, at, first, end) {
       placeCanvas(at);
       const rows = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      screen.getContext('2d').putImageData(new ImageData(rows, at.width, end - first), 0, first);
+      canvas.putImageData(new ImageData(rows, at.width, end - first), 0, first);
       ++show.drawn;
       if (show.times.firstPicture === null && rows.some((v, i) => i % 4 !== 3 && v !== 0))
         show.times.firstPicture = performance.now();
@@ -374,8 +377,11 @@
         if (!r.ok) throw new Error(`${name}: ${r.status} ${r.statusText}`);
         return r.arrayBuffer();
       });
+    const compile = WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(fetch('vorl-page.wasm'))
+      : fetchBytes('vorl-page.wasm').then((bytes) => WebAssembly.compile(bytes));
     const [compiled, picture, sound] = await Promise.all([
-      fetchBytes('vorl-page.wasm').then((bytes) => WebAssembly.compile(bytes)),
+      compile,
       fetchBytes(`data/${kShowFiles.picture}`),
       fetchBytes(`data/${kShowFiles.sound}`),
     ]);
@@ -383,7 +389,10 @@
     files.picture = new Uint8Array(picture);
     files.sound = new Uint8Array(sound);
     nextRun = makeRun();
-    const error = checkCommandLine(await nextRun, commandLine());
+    // Only the address's own parameters can be refused.
+    const module = await nextRun;
+    const error = [...address.keys()].some((name) => name in kParameterFlags || name === 'blaster')
+      ? checkCommandLine(module, commandLine()) : '';
     if (error) {
       show.state = 'refused';
       return notice(addressError(error));
