@@ -19,6 +19,7 @@ PageView& View() {
   static PageView view;
   return view;
 }
+PngWriter screenshotWriter = nullptr;
 
 }  // namespace
 
@@ -27,6 +28,7 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
     std::cerr << "vorl-intro: no page to show it on, running headless\n";
     return std::nullopt;
   }
+  screenshotWriter = writePng;
   ShowOutput output(options, HostKind::kWindow, writePng);
   timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   PageShow show(output, View(), output.Pc().soundCard && page::AudioReady());
@@ -58,5 +60,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vorl_page_refit() { host::View().Refit(); }
 
 // The picture as PNG at its native size, at `file` in the module's files; false when none is written.
 extern "C" EMSCRIPTEN_KEEPALIVE bool vorl_page_screenshot(const char* file) {
-  return host::View().WritePng(file);
+  return host::screenshotWriter && host::View().WritePng(host::screenshotWriter, file);
 }

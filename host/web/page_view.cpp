@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/png_writer.h"
 #include "host/web/page_bridge.h"
 
 namespace host {
@@ -53,14 +52,14 @@ void PageView::Refit() {
   Show();
 }
 
-bool PageView::WritePng(const std::filesystem::path& file) const {
+bool PageView::WritePng(PngWriter write, const std::filesystem::path& file) const {
   if (native_.pixels.empty()) return false;
   machine::Frame frame{native_.width, native_.height, {}, {}, {}};
   frame.rgb.reserve(native_.pixels.size() * 3);
   for (uint32_t p : native_.pixels)
     frame.rgb.insert(frame.rgb.end(),
                      {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-  return host::WritePng(frame, file);
+  return write(frame, file);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/png_writer.h"
 #include "host/view/sharp_scaler.h"
 #include "platform/machine/display.h"
 
@@ -23,8 +24,8 @@ class PageView {
   bool Pending() const { return pending_.first < pending_.end; }
   // The picture fitted anew to the output's size.
   void Refit();
-  // The picture at its native size as PNG; false when it cannot be written.
-  bool WritePng(const std::filesystem::path& file) const;
+  // The picture at its native size as PNG, by `write`; false when it cannot be written.
+  bool WritePng(PngWriter write, const std::filesystem::path& file) const;
 
  private:
   machine::Picture native_;
