@@ -18,6 +18,13 @@ EM_JS(int, vorl_page_take_key, (char* name, int size), {
   const key = Module.page.takeKey();
   return key ? stringToUTF8(key, name, size) : -1;
 });
+EM_JS(int, vorl_page_take_command, (char* text, int size), {
+  const command = Module.page.takeCommand();
+  return command ? stringToUTF8(command, text, size) : -1;
+});
+EM_ASYNC_JS(void, vorl_page_wait_input, (), { await Module.page.nextInput(); });
+EM_JS(void, vorl_page_marks, (const char* json), { Module.page.marks(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, vorl_page_held, (int held, double at), { Module.page.held(!!held, at); });
 EM_JS(int, vorl_page_audio_ready, (), { return Module.page.audioReady() ? 1 : 0; });
 EM_JS(void, vorl_page_play, (const uint8_t* samples, int length, int channels, double rate, double start),
       { Module.page.play(HEAPU8.subarray(samples, samples + length), channels, rate, start); });
@@ -42,6 +49,16 @@ std::optional<std::string> TakeKey() {
   if (vorl_page_take_key(name, sizeof name) < 0) return std::nullopt;
   return std::string(name);
 }
+
+std::optional<std::string> TakeCommand() {
+  char text[64];
+  if (vorl_page_take_command(text, sizeof text) < 0) return std::nullopt;
+  return std::string(text);
+}
+
+void WaitForInput() { vorl_page_wait_input(); }
+void Marks(const std::string& json) { vorl_page_marks(json.c_str()); }
+void Held(bool held, double atSeconds) { vorl_page_held(held, atSeconds); }
 
 bool AudioReady() { return vorl_page_audio_ready(); }
 

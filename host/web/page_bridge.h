@@ -24,6 +24,15 @@ host::Size OutputSize();
 void Present(std::span<const uint32_t> rgba, host::Rect place, host::RowSpan rows);
 // The next key the visitor pressed, by its name (a character, "Esc", "F1", ...).
 std::optional<std::string> TakeKey();
+// The visitor's next hold on show time: "play-pause", "frame-step", "back",
+// "forward", "previous-scene", "next-scene", "restart" or "seek SECONDS".
+std::optional<std::string> TakeCommand();
+// Returns once the visitor has given a key or a command; the page runs meanwhile.
+void WaitForInput();
+// The show's scenes and length, as JSON: {"length":S,"scenes":[{"name":N,"at":S},...]}.
+void Marks(const std::string& json);
+// Show time stands still at `atSeconds` (`held`), or runs again from there.
+void Held(bool held, double atSeconds);
 bool AudioReady();
 // Unsigned 8-bit samples, `channels` interleaved, from show time `startSeconds`.
 void PlaySamples(std::span<const uint8_t> samples, int channels, double frameRate, double startSeconds);

@@ -1,6 +1,8 @@
 #include "host/web/page_show.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "host/key_names.h"
@@ -11,6 +13,28 @@ namespace {
 
 double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
 
+std::optional<TimeCommand> CommandNamed(const std::string& name) {
+  static const std::map<std::string, TimeCommand> kNames = {
+      {"play-pause", TimeCommand::kPlayPause},
+      {"frame-step", TimeCommand::kFrameStep},
+      {"back", TimeCommand::kBack},
+      {"forward", TimeCommand::kForward},
+      {"previous-scene", TimeCommand::kPreviousScene},
+      {"next-scene", TimeCommand::kNextScene},
+      {"restart", TimeCommand::kRestart},
+  };
+  auto found = kNames.find(name);
+  return found == kNames.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::string MarksJson(const ShowMarks& marks) {
+  std::string json = "{\"length\":" + std::to_string(machine::ToSeconds(marks.length)) + ",\"scenes\":[";
+  for (const SceneMark& scene : marks.scenes)
+    json += (json.back() == '[' ? "" : ",") + std::string("{\"name\":\"") + scene.name +
+            "\",\"at\":" + std::to_string(machine::ToSeconds(scene.at)) + "}";
+  return json + "]}";
+}
+
 }  // namespace
 
 PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
@@ -18,7 +42,8 @@ PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
       view_(view),
       sound_(sound),
       onTime_(*this, machine::Nanos{0}, kMaxLag),
-      runAhead_(*this, kRunAhead, kMaxLag) {
+      runAhead_(*this, kRunAhead, kMaxLag),
+      control_(output) {
   output_.AddSink(*this);
 }
 
@@ -31,10 +56,16 @@ void PageShow::SleepUntil(machine::Nanos when) {
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
+  if (!std::exchange(marksSent_, true)) page::Marks(MarksJson(output_.Marks()));
+  Resume(at);
+  beginning_ = true;
+}
+
+void PageShow::Resume(machine::Nanos at) {
   onTime_.Start(at);
   runAhead_.Start(at);
   page::Started(page::WallMilliseconds() - Milliseconds(at));
-  beginning_ = true;
+  page::Held(false, machine::ToSeconds(at));
 }
 
 // The first picture after a beginning is shown at once, the others at their moment.
@@ -55,6 +86,30 @@ void PageShow::Frame(machine::Nanos at) {
   if (auto behind = (view_.Pending() ? onTime_ : runAhead_).AtFrame(at)) output_.PullUpTo(*behind);
   // Keys pressed while the page waited belong to this boundary.
   TakeKeys();
+  TakeCommands(at);
+  if (control_.HoldsAt()) Hold(at);
+}
+
+// Show time stands still: the picture holds, the sound already scheduled plays
+// out, and the page wakes only for the visitor and for a change of its size.
+void PageShow::Hold(machine::Nanos at) {
+  Present();
+  page::Held(true, machine::ToSeconds(at));
+  do {
+    page::WaitForInput();
+    TakeKeys();
+    TakeCommands(at);
+    Present();  // fitted anew when the page changed size
+  } while (control_.Paused() && control_.HoldsAt());
+  Resume(at);
+}
+
+// A seek leaves this run for a replay, from inside the call.
+void PageShow::TakeCommands(machine::Nanos at) {
+  while (auto command = page::TakeCommand()) {
+    if (command->starts_with("seek ")) control_.SeekTo(machine::FromSeconds(std::stod(command->substr(5))));
+    if (auto known = CommandNamed(*command)) control_.Command(*known, at);
+  }
 }
 
 void PageShow::TakeKeys() {

@@ -2,6 +2,7 @@
 
 #include "host/output/pacer.h"
 #include "host/output/show_output.h"
+#include "host/output/time_control.h"
 #include "host/web/page_view.h"
 
 namespace host {
@@ -12,6 +13,8 @@ namespace host {
 // boundary's moment and then shows what changed. Nothing changed, nothing is
 // drawn, and the machine runs on a little further before the page waits: the
 // page asks for no display frame of its own, and wakes seldom while the picture holds.
+// The visitor's holds on show time (pause, a frame step, seeks, scenes) are taken
+// at the boundaries too; while paused the page waits for the visitor alone.
 class PageShow final : public ShowSink, WallClock {
  public:
   // Behind the wall clock by more than this, show time is pulled up: the page
@@ -38,13 +41,18 @@ class PageShow final : public ShowSink, WallClock {
   // The boundary's moment, with its picture on the page.
   void SleepUntil(machine::Nanos when) override;
   void TakeKeys();
+  void TakeCommands(machine::Nanos at);
+  void Hold(machine::Nanos at);
+  void Resume(machine::Nanos at);
 
   ShowOutput& output_;
   PageView& view_;
   bool sound_;
   Pacer onTime_;    // for a boundary with a picture to show
   Pacer runAhead_;  // for one without
+  TimeControl control_;
   bool beginning_ = false;
+  bool marksSent_ = false;
 };
 
 }  // namespace host

@@ -10,7 +10,14 @@
     Escape: 'Esc', Enter: 'Enter', ' ': 'Space', Tab: 'Tab', Backspace: 'Backspace',
     ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
   };
-  const kParameterFlags = { clock: '--clock', speed: '--speed' };
+  const kParameterFlags = { clock: '--clock', speed: '--speed', t: '--start-at' };
+  const kIdleMs = 3000;  // the controls hide after this long without the visitor
+  // The time keys, as the window has them where the browsers leave them free
+  // (Alt+Left and Right go back and forward in the history, Alt+Home home).
+  const kTimeKeys = {
+    Pause: 'play-pause', 'Alt+KeyP': 'play-pause', 'Alt+Period': 'frame-step', 'Alt+PageUp': 'previous-scene',
+    'Alt+PageDown': 'next-scene', 'Alt+KeyJ': 'back', 'Alt+KeyL': 'forward', 'Alt+KeyR': 'restart',
+  };
   const kShotFile = '/screenshot.png';
 
   const $ = (id) => document.getElementById(id);
@@ -26,7 +33,8 @@
   // What the test and the visitor can see of the run.
   const show = (window.vorlShow = {
     state: 'loading', events: [], status: null, message: null, scene: null,
-    showTime: () => (performance.now() - wallAtShowZero) / 1000,
+    showTime: () => (show.paused ? heldAt : (performance.now() - wallAtShowZero) / 1000),
+    paused: false, marks: null,
     // Page times in ms: the start button shown, the start asked for, the first picture with anything on it.
     times: { ready: null, start: null, firstPicture: null },
     drawn: 0,  // pictures put on the canvas
@@ -46,12 +54,59 @@
   let place = null;
   let typing = null;  // the caption being typed: { text, steps left }
   let noticeTimer = 0;
+  let commands = [];
+  let inputArrived = null;  // resolves the module's wait while show time stands still
+  let heldAt = 0;
+  let lastActivity = 0;
+  let statusTimer = 0;
 
   // A line over the picture; a passing one goes after a while.
   function notice(text, { passing = false } = {}) {
     clearTimeout(noticeTimer);
     $('notice').textContent = text;
     if (passing) noticeTimer = setTimeout(() => { $('notice').textContent = ''; }, kNoticeMs);
+  }
+
+  // What the visitor gives the show: the module takes it at its next frame boundary.
+  function giveKey(name) {
+    keys.push(name);
+    if (inputArrived) inputArrived();
+  }
+  function giveCommand(command) {
+    if (show.state !== 'running') {
+      // After the show, any way through time starts it again.
+      if (show.state === 'ended' && command === 'restart') start();
+      if (show.state === 'ended' && command.startsWith('seek ')) start(null, Number(command.slice(5)));
+      return;
+    }
+    commands.push(command);
+    if (inputArrived) inputArrived();
+  }
+
+  function sceneAt(t) {
+    const scenes = show.marks ? show.marks.scenes.filter((scene) => scene.at <= t) : [];
+    return scenes.length ? scenes.at(-1).name : '';
+  }
+
+  // The seek bar and the time, and the controls hidden while the visitor leaves them be.
+  function showStatus() {
+    const t = Math.max(0, show.showTime());
+    if (document.activeElement !== $('seek')) $('seek').value = t.toFixed(1);
+    const scene = sceneAt(t);
+    $('time').textContent = `${show.paused ? 'paused, ' : ''}${scene ? scene + ', ' : ''}${t.toFixed(1)} s`;
+    const idle = show.state === 'running' && !show.paused && performance.now() - lastActivity > kIdleMs;
+    document.body.classList.toggle('idle', idle);
+  }
+
+  function linkHere() {
+    const link = new URL(location.href);
+    link.searchParams.set('t', Math.max(0, show.showTime()).toFixed(1));
+    if (show.paused) link.searchParams.set('paused', '');
+    else link.searchParams.delete('paused');
+    const text = link.href.replace(/paused=(&|$)/, 'paused$1');
+    if (!navigator.clipboard) return notice(text);
+    navigator.clipboard.writeText(text).then(() => notice('A link to this moment is on the clipboard.', { passing: true }),
+                                             () => notice(text));
   }
 
   function fail(text) {
@@ -72,7 +127,8 @@
   // The parser's line for a bad value, in the address's own terms.
   function addressError(text) {
     return text.trim().replace(/^vorl-intro: /, '').replace(/ \(try --help\)$/, '')
-      .replace(/--clock/g, 'clock=').replace(/--speed/g, 'speed=').replace(/--env/g, 'blaster=');
+      .replace(/--clock/g, 'clock=').replace(/--speed/g, 'speed=').replace(/--start-at/g, 't=')
+      .replace(/--env/g, 'blaster=');
   }
 
   function measureOutput() {
@@ -80,8 +136,10 @@
     const size = { width: Math.round(stage.clientWidth * ratio), height: Math.round(stage.clientHeight * ratio) };
     const changed = size.width !== output.width || size.height !== output.height;
     output = size;
-    // While a run is on, the module sees the new size at its next frame boundary.
-    if (changed && current && show.state !== 'running' && show.state !== 'starting') current._vorl_page_refit();
+    // While a run is on, the module sees the new size at its next frame boundary, or at once when paused.
+    if (!changed || !current) return;
+    if (show.state !== 'running' && show.state !== 'starting') current._vorl_page_refit();
+    else if (show.paused && inputArrived) inputArrived();
   }
 
   function placeCanvas(at) {
@@ -159,6 +217,22 @@
       if (show.state === 'starting') show.state = 'running';
     },
     takeKey() { return keys.shift(); },
+    takeCommand() { return commands.shift(); },
+    nextInput() {
+      if (keys.length || commands.length) return Promise.resolve();
+      return new Promise((done) => { inputArrived = done; });
+    },
+    marks(marks) {
+      show.marks = marks;
+      $('seek').max = marks.length.toFixed(1);
+      $('scenes').replaceChildren(...marks.scenes.map((scene) => new Option(scene.name, scene.at.toFixed(1))));
+    },
+    held(held, at) {
+      show.paused = held;
+      heldAt = at;
+      $('play').textContent = held ? 'Play' : 'Pause';
+      showStatus();
+    },
     audioReady() { return audio !== null; },
     play: playSamples,
     record(line) {
@@ -168,6 +242,8 @@
       followScenes(event);
     },
     ended(status, message) {
+      clearInterval(statusTimer);
+      show.paused = false;
       show.status = status;
       show.message = message;
       show.state = 'ended';
@@ -222,7 +298,8 @@
     audio.resume();
   }
 
-  async function start(event) {
+  // `from`: the show time to start at, else the address's.
+  async function start(event, from = null) {
     if (badDrop) return notice(badDrop);
     if (show.state === 'starting' || show.state === 'running') return;
     show.times.start = event && event.timeStamp ? event.timeStamp : performance.now();
@@ -231,6 +308,7 @@
     $('again').hidden = true;
     startAudio();
     keys = [];
+    commands = address.has('paused') && from === null ? ['play-pause'] : [];
     typing = null;
     show.events = [];
     show.scene = null;
@@ -240,7 +318,11 @@
     const module = await (nextRun || makeRun());
     nextRun = null;
     current = module;
-    module.callMain(commandLine());
+    lastActivity = performance.now();
+    if (!kiosk) statusTimer = setInterval(() => { if (!show.paused) showStatus(); }, 250);
+    const args = commandLine();
+    if (from !== null) args.push('--start-at', from.toFixed(1));
+    module.callMain(args);
   }
 
   // The picture at its native size, as the program writes its screenshots.
@@ -286,7 +368,10 @@
   }
 
   function pageKey(event) {
-    if (event.key === 'F8') {
+    const timeKey = kTimeKeys[`${event.altKey ? 'Alt+' : ''}${event.code}`];
+    if (timeKey) {
+      giveCommand(timeKey);
+    } else if (event.key === 'F8') {
       if (!event.repeat) screenshot();
     } else if (event.altKey && event.key === 'Enter') {
       if (!event.repeat) toggleFullscreen();
@@ -299,6 +384,7 @@
 
   function onKey(event) {
     startAudio();
+    lastActivity = performance.now();
     if (pageKey(event) || show.state !== 'running' || event.ctrlKey || event.altKey || event.metaKey) return;
     // A key on a focused control works that control.
     if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
@@ -307,14 +393,14 @@
     // The function keys keep their meaning to the browser as well.
     if (!/^F\d+$/.test(name)) event.preventDefault();
     if (name === 'Esc' && document.body.classList.contains('filling') && show.scene !== 'melt') fill(false);
-    keys.push(name);
+    giveKey(name);
   }
 
   // A tap or click on the picture is a key stroke for the show.
   function onTap(event) {
     startAudio();
     if (event.target.closest('button') || show.state !== 'running') return;
-    keys.push('Enter');
+    giveKey('Enter');
   }
 
   // A file dropped or opened takes the place of ours: a WAV the sound's, anything else the picture's.
@@ -365,7 +451,13 @@
     stage.addEventListener('pointerup', onTap);
     $('start').addEventListener('click', start);
     $('again').addEventListener('click', start);
-    $('escape').addEventListener('click', () => keys.push('Esc'));
+    $('escape').addEventListener('click', () => giveKey('Esc'));
+    const commandButtons = { play: 'play-pause', restart: 'restart', previous: 'previous-scene', next: 'next-scene' };
+    for (const [id, command] of Object.entries(commandButtons)) $(id).addEventListener('click', () => giveCommand(command));
+    $('seek').addEventListener('change', () => giveCommand(`seek ${$('seek').value}`));
+    $('link').addEventListener('click', linkHere);
+    for (const kind of ['pointermove', 'pointerdown', 'focusin'])
+      document.addEventListener(kind, () => { lastActivity = performance.now(); document.body.classList.remove('idle'); });
     $('unfill').addEventListener('click', () => fill(false));
     $('fullscreen').addEventListener('click', toggleFullscreen);
     $('screenshot').addEventListener('click', screenshot);

@@ -382,4 +382,41 @@ describe('the page', { concurrency: true }, () => {
     await page.evaluate("document.getElementById('unfill').click()");
     await page.waitFor("document.getElementById('screen').getBoundingClientRect().height < 720", 5000, 'the page again');
   });
+
+  test('?t=13&paused holds the native picture at 13.0 s', async () => {
+    const shot = join(work, 'at13.png');
+    execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `13=${shot}`]);
+    const page = await browser.open(`${server.url}?autoplay&kiosk&t=13&paused&clock=12:00:00.00`);
+    await page.waitFor('vorlShow.paused', 15000, 'the hold at 13 s');
+    const at = await page.evaluate('vorlShow.showTime()');
+    assert.ok(at >= 13 && at < 13.02, `held at ${at} s`);
+    const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("screen").getBoundingClientRect()))');
+    const wrong = wrongCentres(decodePng(readFileSync(shot)), decodePng(await page.screenshotPng()), box);
+    assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} source pixels differ`);
+  });
+
+  test('the time keys and the seek bar move between scenes, and keys during a replay break nothing', async () => {
+    const page = await browser.open(`${server.url}?autoplay&t=13&paused&clock=12:00:00.00`);
+    await page.waitFor('vorlShow.paused', 15000, 'the hold at 13 s');
+    const melt = await page.evaluate("vorlShow.marks.scenes.find((s) => s.name === 'melt').at");
+    await press(page, { key: 'PageDown', code: 'PageDown', windowsVirtualKeyCode: 34, modifiers: 1 });
+    await page.waitFor(`vorlShow.paused && Math.abs(vorlShow.showTime() - ${melt}) < 0.02`, 10000, 'the melt, held');
+    assert.equal(await page.evaluate("document.getElementById('time').textContent"), `paused, melt, ${melt.toFixed(1)} s`);
+
+    await page.evaluate(`(() => { const seek = document.getElementById('seek'); seek.value = '2';
+                                  seek.dispatchEvent(new Event('change')); })()`);
+    await page.waitFor('vorlShow.paused && Math.abs(vorlShow.showTime() - 2) < 0.02', 10000, 'the titles at 2 s, held');
+
+    // Play, then restart with keys pressed at once, while the show replays to its start.
+    await press(page, { key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, modifiers: 1 });
+    await page.waitFor('!vorlShow.paused', 5000, 'playing');
+    await page.evaluate(`(() => {
+      const key = (init) => window.dispatchEvent(new KeyboardEvent('keydown', init));
+      key({ key: 'r', code: 'KeyR', altKey: true });
+      for (const k of ['Enter', 'a', 'Escape', ' ']) key({ key: k, code: k });
+    })()`);
+    await page.waitFor("vorlShow.state === 'running' && !vorlShow.paused && vorlShow.showTime() > 1.6", 10000, 'the show again');
+    await page.waitFor("document.getElementById('captions').textContent === ' PRESENTS '", 10000, 'the first title again');
+  });
 });
+
