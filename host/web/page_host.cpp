@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <iostream>
+#include <stdexcept>
 
 #include "host/output/show_output.h"
 #include "host/view/end_message.h"
@@ -21,6 +22,17 @@ PageView& View() {
 }
 PngWriter screenshotWriter = nullptr;
 
+// The show's run; nothing when it is to start or stop at a moment outside the
+// show or a scene it does not have, which the page has then been told.
+std::optional<ProgramEnded> RunShow(ShowOutput& output) {
+  try {
+    return output.Run();
+  } catch (const std::invalid_argument& refused) {
+    page::Ended(kBadCommandLine, refused.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
@@ -32,7 +44,9 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
   ShowOutput output(options, HostKind::kWindow, writePng);
   timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   PageShow show(output, View(), output.Pc().soundCard && page::AudioReady());
-  ProgramEnded end = output.Run();
+  auto run = RunShow(output);
+  if (!run) return kBadCommandLine;
+  ProgramEnded& end = *run;
   if (!end.message.empty()) {
     PrintEndMessage(output.Pc().video, end.message);
     output.Refresh();

@@ -19,6 +19,7 @@
     'Alt+PageDown': 'next-scene', 'Alt+KeyJ': 'back', 'Alt+KeyL': 'forward', 'Alt+KeyR': 'restart',
   };
   const kShotFile = '/screenshot.png';
+  const kRefused = 64;  // the program's status for a refused command line
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage');
@@ -248,7 +249,8 @@
       show.message = message;
       show.state = 'ended';
       $('escape').hidden = true;
-      if (message) notice(message);
+      // A refused moment is the address's; the program's own ends speak for themselves.
+      if (message) notice(status === kRefused ? addressError(message) : message);
       if (!kiosk) {
         $('again').hidden = false;
         $('again').focus();

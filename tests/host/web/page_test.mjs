@@ -97,15 +97,25 @@ describe('the page', { concurrency: true }, () => {
     );
   });
 
-  test('in a kiosk a refused address shows its line over the picture', async () => {
-    const page = await browser.open(`${server.url}?kiosk&speed=fast`);
-    await page.waitFor("vorlShow.state === 'refused'", 10000);
-    const seen = await page.evaluate(`(() => {
-      const notice = document.getElementById('notice'), box = notice.getBoundingClientRect();
-      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-      return [notice.textContent, top === notice, box.bottom <= innerHeight && box.width > 0];
-    })()`);
-    assert.deepEqual(seen, ["speed=: 'fast' is not a factor from 0.1 to 1000 or max", true, true]);
+  test('in a kiosk a refused address or moment shows its line over the picture', async () => {
+    const cases = [
+      ['?kiosk&speed=fast', /^speed=: 'fast' is not a factor from 0\.1 to 1000 or max$/],
+      ['?kiosk&autoplay&t=99', /^t= 99\.00 s is past the end of the show, at 28\.\d\d s$/],
+      ['?kiosk&autoplay&t=nowhere', /^t= names no scene of this show: 'nowhere'$/],
+    ];
+    await Promise.all(
+      cases.map(async ([query, line]) => {
+        const page = await browser.open(`${server.url}${query}`);
+        await page.waitFor("vorlShow.state === 'refused' || vorlShow.state === 'ended'", 15000, query);
+        const [text, onTop, inside] = await page.evaluate(`(() => {
+          const notice = document.getElementById('notice'), box = notice.getBoundingClientRect();
+          const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return [notice.textContent, top === notice, box.bottom <= innerHeight && box.width > 0];
+        })()`);
+        assert.match(text, line, query);
+        assert.deepEqual([onTop, inside], [true, true], `${query}: over the picture`);
+      }),
+    );
   });
 
   // An uncompressed WAV file.
