@@ -3,8 +3,9 @@
 //   node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]
 // what the page loads, gzip-compressed; on the page's own clock, from opening the
 // address to the start button and from the click to the logo's first picture,
-// against a page that is only a button; the CPU time of the renderer and GPU
-// processes over the whole show at 960x720, against a clean empty page, each in
+// against a page that is only a button; a seek while paused, from the visitor's
+// command to the new picture; the CPU time of the renderer and GPU processes over
+// the whole show at 960x720 and while paused, against a clean empty page, each in
 // a fresh browser.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -88,6 +89,31 @@ try {
   console.log(`click to the logo's first picture: ${range(ours.picture)} ms against ${range(anchor.picture)} ms ` +
               '(target at most 40 ms)');
 
+  progress('seeks while paused');
+  const seeks = [];
+  const seeker = new Browser();
+  try {
+    const page = await seeker.open(`${server.url}?autoplay&kiosk&t=13&paused&clock=12:00:00.00`);
+    await page.waitFor('vorlShow.paused', 15000, 'the hold at 13 s');
+    for (const to of [0.5, 3, 8, 12, 18, 22, 27, 1, 15, 25]) {
+      await page.evaluate(`(() => { const seek = document.getElementById('seek'); seek.value = '${to}';
+                                    seek.dispatchEvent(new Event('change')); })()`);
+      await page.waitFor(`vorlShow.paused && Math.abs(vorlShow.showTime() - ${to}) < 0.05`, 10000, `the picture at ${to} s`);
+      seeks.push(await page.evaluate('vorlShow.times.commandPicture - vorlShow.times.command'));
+    }
+  } finally {
+    await seeker.close();
+  }
+  console.log(`seek while paused, command to the new picture: ${range(seeks)} ms over ${seeks.length} targets ` +
+              'from 0.5 to 27 s (target at most 250 ms)');
+
+  progress('paused at 13 s in a fresh browser');
+  const paused = await coreShare(`${server.url}?autoplay&kiosk&t=13&paused&clock=12:00:00.00`, async (page) => {
+    await page.waitFor('vorlShow.paused', 15000, 'the hold at 13 s');
+    await sleep(10000);
+    return 10;
+  });
+
   progress('the whole show in a fresh browser');
   const show = await coreShare(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, async (page) => {
     const start = Date.now();
@@ -103,9 +129,11 @@ try {
     await sleep(show.seconds * 1000);
     return show.seconds;
   });
-  console.log(`whole show at 960x720 (${show.seconds.toFixed(1)} s): renderer + GPU ${(show.share * 100).toFixed(1)} % of a core ` +
-              `against ${(empty.share * 100).toFixed(1)} % for a clean empty page: ` +
-              `${((show.share - empty.share) * 100).toFixed(1)} % above it (target at most 5 %)`);
+  const against = (what, share, target) =>
+    console.log(`${what}: renderer + GPU ${(share * 100).toFixed(1)} % of a core against ${(empty.share * 100).toFixed(1)} % ` +
+                `for a clean empty page: ${((share - empty.share) * 100).toFixed(1)} % above it (target at most ${target} %)`);
+  against(`whole show at 960x720 (${show.seconds.toFixed(1)} s)`, show.share, 5);
+  against('paused (10 s; the page measured from its hold on)', paused.share, 2);
 } finally {
   server.stop();
 }

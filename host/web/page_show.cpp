@@ -1,8 +1,8 @@
 #include "host/web/page_show.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/key_names.h"
@@ -13,8 +13,8 @@ namespace {
 
 double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
 
-std::optional<TimeCommand> CommandNamed(const std::string& name) {
-  static const std::map<std::string, TimeCommand> kNames = {
+std::optional<TimeCommand> CommandNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, TimeCommand> kNames[] = {
       {"play-pause", TimeCommand::kPlayPause},
       {"frame-step", TimeCommand::kFrameStep},
       {"back", TimeCommand::kBack},
@@ -23,8 +23,9 @@ std::optional<TimeCommand> CommandNamed(const std::string& name) {
       {"next-scene", TimeCommand::kNextScene},
       {"restart", TimeCommand::kRestart},
   };
-  auto found = kNames.find(name);
-  return found == kNames.end() ? std::nullopt : std::optional(found->second);
+  for (const auto& [known, command] : kNames)
+    if (name == known) return command;
+  return std::nullopt;
 }
 
 std::string MarksJson(const ShowMarks& marks) {

@@ -103,8 +103,9 @@ for (const [name, f] of functions) {
   }
 }
 
-// The command line is read before the show starts: its parser is never on the stack at a wait.
-const beforeTheShow = (name) => /^CLI::/.test(qualifiedName(readable(name)));
+// The command line is read before the show starts: its parser and ours around it
+// are never on the stack at a wait.
+const beforeTheShow = (name) => /^(?:CLI::|host::ParseCommandLine$)/.test(qualifiedName(readable(name)));
 
 const reach = new Set();
 const todo = [target];

@@ -36,8 +36,9 @@
     state: 'loading', events: [], status: null, message: null, scene: null,
     showTime: () => (show.paused ? heldAt : (performance.now() - wallAtShowZero) / 1000),
     paused: false, marks: null,
-    // Page times in ms: the start button shown, the start asked for, the first picture with anything on it.
-    times: { ready: null, start: null, firstPicture: null },
+    // Page times in ms: the start button shown, the start asked for, the first picture with anything on
+    // it; the visitor's last hold on time, and the first picture after it.
+    times: { ready: null, start: null, firstPicture: null, command: null, commandPicture: null },
     drawn: 0,  // pictures put on the canvas
   });
 
@@ -81,6 +82,8 @@
       return;
     }
     commands.push(command);
+    show.times.command = performance.now();
+    show.times.commandPicture = null;
     if (inputArrived) inputArrived();
   }
 
@@ -213,6 +216,7 @@
       const rows = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       canvas.putImageData(new ImageData(rows, at.width, end - first), 0, first);
       ++show.drawn;
+      if (show.times.command !== null && show.times.commandPicture === null) show.times.commandPicture = performance.now();
       if (show.times.firstPicture === null && rows.some((v, i) => i % 4 !== 3 && v !== 0))
         show.times.firstPicture = performance.now();
       if (show.state === 'starting') show.state = 'running';

@@ -371,7 +371,7 @@ describe('the page', { concurrency: true }, () => {
     await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
     await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
     assert.deepEqual(await page.evaluate("[document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]"),
-                     ['fullscreen', 'solid'], 'the focus moves on, visibly');
+                     ['play', 'solid'], 'the focus moves on to the controls, visibly');
     await page.evaluate("document.getElementById('start').focus()");
     await press(page, kEnter);
     await page.waitFor("vorlShow.state === 'running'", 10000, 'the show by the keyboard');
