@@ -51,6 +51,8 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   std::FILE* Stream() const { return file_; }
+  // Where the file is until its commit.
+  const std::filesystem::path& Staged() const { return temporary_; }
   // Flushes, closes and renames the file into place; false with errno saying
   // why, and the temporary file gone.
   bool Commit();

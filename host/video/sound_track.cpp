@@ -10,6 +10,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+#include "host/video/card_track.h"
+
 namespace host {
 namespace {
 
@@ -24,24 +26,33 @@ void FreeResampler(SwrContext* resampler) { swr_free(&resampler); }
 
 }  // namespace
 
-SoundTrack::SoundTrack(VideoFile& video, machine::Nanos origin)
+std::unique_ptr<SoundTrack> SoundTrack::For(VideoFile& video, machine::Nanos origin) {
+  if (video.Form() == VideoForm::Archive) return std::make_unique<CardTrack>(video);
+  return std::make_unique<ResampledTrack>(video, origin);
+}
+
+int SoundTrack::Repeat(VideoForm form, const machine::AudioFormat& card) {
+  return form == VideoForm::Archive ? 1 : ResampledTrack::Repeat(card);
+}
+
+ResampledTrack::ResampledTrack(VideoFile& video, machine::Nanos origin)
     : video_(video), origin_(origin), resampler_(nullptr, FreeResampler) {}
 
-SoundTrack::~SoundTrack() = default;
+ResampledTrack::~ResampledTrack() = default;
 
-int64_t SoundTrack::SoundSampleAt(machine::Nanos t) const {
-  return av_rescale((t - origin_).count(), VideoFile::kSoundRate, 1'000'000'000);
+int64_t ResampledTrack::SoundSampleAt(machine::Nanos t) const {
+  return av_rescale((t - origin_).count(), VideoFile::kSharingSoundRate, 1'000'000'000);
 }
 
-int SoundTrack::Repeat(const machine::AudioFormat& card) {
-  return static_cast<int>(std::ceil(kFinestStep * VideoFile::kSoundRate / card.frameRate));
+int ResampledTrack::Repeat(const machine::AudioFormat& card) {
+  return static_cast<int>(std::ceil(kFinestStep * VideoFile::kSharingSoundRate / card.frameRate));
 }
 
-void SoundTrack::HoldSilenceUntil(machine::Nanos upTo) {
+void ResampledTrack::HoldSilenceUntil(machine::Nanos upTo) {
   if (!resampling_) HoldUntil(SoundSampleAt(upTo));
 }
 
-void SoundTrack::Add(const AudioStretch& stretch) {
+void ResampledTrack::Add(const AudioStretch& stretch) {
   if (stretch.format != resampling_) Begin(stretch);
   auto channels = static_cast<size_t>(stretch.format.channels);
   stereo_.clear();
@@ -56,26 +67,26 @@ void SoundTrack::Add(const AudioStretch& stretch) {
 
 // A new format: what the resampler holds of the last one goes out, and the new
 // one starts at its place, to the nearest sample of the video's.
-void SoundTrack::Begin(const AudioStretch& stretch) {
+void ResampledTrack::Begin(const AudioStretch& stretch) {
   if (resampling_) Resample({});
   resampling_ = stretch.format;
   // The card's rate over the video's as an exact ratio: the rate is 1,000,000 over a
   // whole number of microseconds, which no whole number of hertz gives.
-  AVRational ratio = av_d2q(stretch.format.frameRate / VideoFile::kSoundRate, 1 << 20);
-  int scale = std::max(1, VideoFile::kSoundRate / ratio.den);
+  AVRational ratio = av_d2q(stretch.format.frameRate / VideoFile::kSharingSoundRate, 1 << 20);
+  int scale = std::max(1, VideoFile::kSharingSoundRate / ratio.den);
   SwrContext* resampler = nullptr;
   swr_alloc_set_opts2(&resampler, &kStereo, static_cast<AVSampleFormat>(video_.SoundSampleFormat()),
                       ratio.den * scale, &kStereo, AV_SAMPLE_FMT_U8, ratio.num * scale, 0, nullptr);
   resampler_.reset(resampler);
   if (!resampler_ || swr_init(resampler_.get()) < 0)
-    throw VideoError("cannot resample the sound to " + std::to_string(VideoFile::kSoundRate) + " Hz");
+    throw VideoError("cannot resample the sound to " + std::to_string(VideoFile::kSharingSoundRate) + " Hz");
   int64_t start = SoundSampleAt(stretch.startsAt);
   HoldUntil(start);
   skip_ = written_ - start;
 }
 
 // Resamples stereo frames; none drains what the resampler still holds.
-void SoundTrack::Resample(std::span<const uint8_t> frames) {
+void ResampledTrack::Resample(std::span<const uint8_t> frames) {
   const uint8_t* in[] = {frames.data()};
   int inSamples = static_cast<int>(frames.size() / 2);
   int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(video_.SoundSampleFormat()));
@@ -92,7 +103,7 @@ void SoundTrack::Resample(std::span<const uint8_t> frames) {
 
 // Samples of the resampler's output that fall before the current format's start
 // overlap the last format's tail, and those past the end are not in the video.
-void SoundTrack::Put(uint8_t* const* planes, int samples) {
+void ResampledTrack::Put(uint8_t* const* planes, int samples) {
   auto format = static_cast<AVSampleFormat>(video_.SoundSampleFormat());
   bool planar = av_sample_fmt_is_planar(format);
   int stride = av_get_bytes_per_sample(format) * (planar ? 1 : 2);
@@ -104,7 +115,7 @@ void SoundTrack::Put(uint8_t* const* planes, int samples) {
   written_ += kept;
 }
 
-void SoundTrack::HoldUntil(int64_t sample) {
+void ResampledTrack::HoldUntil(int64_t sample) {
   if (sample <= written_) return;
   auto format = static_cast<AVSampleFormat>(video_.SoundSampleFormat());
   bool planar = av_sample_fmt_is_planar(format);
@@ -125,7 +136,7 @@ void SoundTrack::HoldUntil(int64_t sample) {
   Put(planes, static_cast<int>(count));
 }
 
-void SoundTrack::Finish(machine::Nanos end) {
+void ResampledTrack::Finish(machine::Nanos end) {
   limit_ = SoundSampleAt(end);
   if (resampling_) Resample({});
   HoldUntil(limit_);

@@ -14,24 +14,39 @@ struct SwrContext;
 
 namespace host {
 
-// The card's output as a video's sound track: silence from the video's start to
-// the first sample, each sample from its moment for its period, the last level
-// held between and after, resampled to the video's rate.
+// The card's output, laid on show time from the video's start, as the video's
+// sound track.
 class SoundTrack {
  public:
-  // The video starts at show time `origin`.
-  SoundTrack(VideoFile& video, machine::Nanos origin);
-  ~SoundTrack();
+  // The track that the video's form holds; the video starts at show time `origin`.
+  static std::unique_ptr<SoundTrack> For(VideoFile& video, machine::Nanos origin);
+  // How many times the stretches that `form`'s track takes repeat each of the
+  // card's sample frames.
+  static int Repeat(VideoForm form, const machine::AudioFormat& card);
+  virtual ~SoundTrack() = default;
 
-  // How many times the stretches repeat each of the card's sample frames, so
-  // that a block that starts between two of the card's periods is placed to
-  // within a quarter of the video's sample period.
-  static int Repeat(const machine::AudioFormat& card);
-  void Add(const AudioStretch& stretch);
-  // Nothing was played up to show time `upTo`: the lead-in's silence up to there.
-  void HoldSilenceUntil(machine::Nanos upTo);
+  virtual void Add(const AudioStretch& stretch) = 0;
+  // Nothing was played up to show time `upTo`: the lead-in's silence up to there,
+  // where the track knows its format before the card plays.
+  virtual void HoldSilenceUntil(machine::Nanos upTo) = 0;
   // Gives the rest up to `end`, the end of the video.
-  void Finish(machine::Nanos end);
+  virtual void Finish(machine::Nanos end) = 0;
+};
+
+// For sharing: silence from the video's start to the first sample, each sample
+// from its moment for its period, the last level held between and after,
+// resampled to the video's rate. The stretches repeat each of the card's sample
+// frames so that a block that starts between two of the card's periods is
+// placed to within a quarter of the video's sample period.
+class ResampledTrack final : public SoundTrack {
+ public:
+  ResampledTrack(VideoFile& video, machine::Nanos origin);
+  ~ResampledTrack() override;
+
+  static int Repeat(const machine::AudioFormat& card);
+  void Add(const AudioStretch& stretch) override;
+  void HoldSilenceUntil(machine::Nanos upTo) override;
+  void Finish(machine::Nanos end) override;
 
  private:
   void Begin(const AudioStretch& stretch);

@@ -26,11 +26,32 @@ VideoSettings SettingsFor(const Options& options) {
   return settings;
 }
 
-// What the progress bar counts towards: the part of the show the video holds.
-machine::Nanos ExpectedLength(const Options& options, ShowOutput& output) {
+// The part of the show the video holds, in show time.
+struct ShowSpan {
+  machine::Nanos from, to;
+};
+
+ShowSpan SpanOf(const Options& options, ShowOutput& output) {
   machine::Nanos from = options.startAt ? output.Resolve(*options.startAt, "--start-at") : machine::Nanos{0};
   machine::Nanos to = options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.Marks().length;
-  return to - from;
+  return {from, to};
+}
+
+// The show's marks on the video's own time: the scene under way at its start
+// begins with it, and the lines on screen stand from then.
+ShowMarks MarksWithin(const ShowMarks& show, ShowSpan span) {
+  ShowMarks marks;
+  marks.length = span.to - span.from;
+  for (size_t i = 0; i < show.scenes.size(); ++i) {
+    bool overtaken = i + 1 < show.scenes.size() && show.scenes[i + 1].at <= span.from;
+    if (!overtaken && show.scenes[i].at < span.to)
+      marks.scenes.push_back({show.scenes[i].name, std::max(show.scenes[i].at, span.from) - span.from});
+  }
+  for (const CaptionCue& cue : show.captions)
+    if (cue.to > span.from && cue.from < span.to)
+      marks.captions.push_back(
+          {std::max(cue.from, span.from) - span.from, std::min(cue.to, span.to) - span.from, cue.text});
+  return marks;
 }
 
 }  // namespace
@@ -40,6 +61,7 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
+    settings.marks = MarksWithin(output.Marks(), SpanOf(options, output));
     if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
       std::cerr << "vorl-intro: --record-video '" << settings.file.string()
                 << "': this FFmpeg has no encoder " << Joined(missing) << "\n";
@@ -54,7 +76,8 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   }
   std::optional<VideoProgress> progress;
   if (video) {
-    progress.emplace(*options.recordVideo, *video, ExpectedLength(options, output));
+    ShowSpan span = SpanOf(options, output);
+    progress.emplace(*options.recordVideo, *video, span.to - span.from);
     output.AddSink(*video);
     output.AddSink(*progress);
   }

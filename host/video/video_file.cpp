@@ -11,27 +11,67 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 #include <utility>
 
+#include "host/video/caption_track.h"
+#include "platform/machine/video.h"
+
 namespace host {
 namespace {
 
 constexpr AVRational kNanos{1, 1'000'000'000};
-constexpr AVChannelLayout kStereo = AV_CHANNEL_LAYOUT_STEREO;
 
 struct Codecs {
   const char* container;
   const char* picture;
   const char* sound;
+  const char* captions;
+  const char* preset;  // the picture encoder's
 };
 
 Codecs CodecsFor(VideoForm form) {
-  if (form == VideoForm::Archive) return {"matroska", "ffv1", "flac"};
-  return {"mp4", "libx264", "aac"};
+  if (form == VideoForm::Archive) return {"matroska", "libx264rgb", "flac", "subrip", "ultrafast"};
+  return {"mp4", "libx264", "aac", "mov_text", "veryfast"};
+}
+
+// The show's own name and a fixed date, so that the same show gives the same file.
+constexpr char kTitle[] = "VORL intro";
+constexpr char kMadeOn[] = "2026-12-23T00:00:00.000000Z";
+
+// Names the show, and its scenes as chapters, each until the next or the end.
+int Describe(AVFormatContext* format, const std::optional<ShowMarks>& marks) {
+  if (int result = av_dict_set(&format->metadata, "title", kTitle, 0); result < 0) return result;
+  if (int result = av_dict_set(&format->metadata, "creation_time", kMadeOn, 0); result < 0) return result;
+  if (!marks) return 0;
+  const auto& scenes = marks->scenes;
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    machine::Nanos end = i + 1 < scenes.size() ? scenes[i + 1].at : marks->length;
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!chapter) return AVERROR(ENOMEM);
+    *chapter = {static_cast<int64_t>(i + 1), kNanos, scenes[i].at.count(), end.count(), nullptr};
+    auto* chapters = static_cast<AVChapter**>(
+        av_realloc_array(format->chapters, format->nb_chapters + 1, sizeof(AVChapter*)));
+    if (!chapters) {
+      av_free(chapter);
+      return AVERROR(ENOMEM);
+    }
+    format->chapters = chapters;
+    format->chapters[format->nb_chapters++] = chapter;
+    if (int result = av_dict_set(&chapter->metadata, "title", scenes[i].name.c_str(), 0); result < 0)
+      return result;
+  }
+  return 0;
+}
+
+// The archive has a frame for every display frame at the rate of the modes
+// that start and end the show; in a mode of another rate, the picture on show
+// at each of its moments.
+int ArchiveFramePeriod() {
+  return static_cast<int>(
+      machine::FromSeconds(1 / machine::GeometryOf(machine::VideoMode::Text80x25).refreshHz).count());
 }
 
 std::string ErrorText(int error) {
@@ -54,16 +94,10 @@ void FreeFormat(AVFormatContext* format) {
 
 constexpr int kWriteBuffer = 1 << 16;
 
-// Many small slices keep all the encoder's threads busy to the end of each
-// picture, wherever on it the detail is.
-constexpr int kSlices = 144;
-
 // Pictures and sound given ahead of the encoders: enough to keep the show
 // running while they work, few enough to hold little.
 constexpr size_t kWaitingJobs = 4;
 
-// The container writes through our own file, so that a failed write is told
-// with the system's reason and the partial file can be removed safely.
 int WriteTo(void* file, uint8_t* bytes, int size) {
   if (std::fwrite(bytes, 1, static_cast<size_t>(size), static_cast<std::FILE*>(file)) ==
       static_cast<size_t>(size))
@@ -99,7 +133,7 @@ std::optional<VideoForm> VideoFormFor(const std::filesystem::path& file) {
 std::vector<std::string> MissingEncoders(VideoForm form) {
   Codecs codecs = CodecsFor(form);
   std::vector<std::string> missing;
-  for (const char* name : {codecs.picture, codecs.sound})
+  for (const char* name : {codecs.picture, codecs.sound, codecs.captions})
     if (!avcodec_find_encoder_by_name(name)) missing.emplace_back(name);
   return missing;
 }
@@ -119,8 +153,16 @@ VideoFile::VideoFile(const VideoSettings& settings)
         "cannot make the container");
   format_.reset(format);
   format_->flags |= AVFMT_FLAG_BITEXACT;
+  if (settings.form == VideoForm::Archive)
+    rate_ = Rate{1'000'000'000, ArchiveFramePeriod()};
+  else if (settings.fps)
+    rate_ = Rate{*settings.fps, 1};
+  Check(Describe(format_.get(), settings.marks), "cannot describe the show");
   OpenVideo();
-  OpenSound();
+  if (settings.form == VideoForm::Sharing) OpenSound(CodecsFor(settings.form).sound, kSharingSoundRate, 2);
+  if (settings.marks && !settings.marks->captions.empty())
+    captions_ = std::make_unique<CaptionTrack>(format_.get(), CodecsFor(settings.form).captions,
+                                               settings.marks->captions);
   std::FILE* out = OpenFile();
   auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBuffer));
   format_->pb = avio_alloc_context(buffer, kWriteBuffer, 1, out, nullptr, WriteTo, SeekIn);
@@ -128,8 +170,21 @@ VideoFile::VideoFile(const VideoSettings& settings)
     av_free(buffer);
     throw VideoError("no memory");
   }
-  Check(avformat_write_header(format_.get(), nullptr), "cannot write");
+  // The archive's sound track takes the card's format, known once it plays.
+  if (settings.form == VideoForm::Sharing) WriteHeader();
   worker_ = std::make_unique<SerialWorker>(kWaitingJobs);
+}
+
+// Once every stream is there; the packets made before it follow.
+void VideoFile::WriteHeader() {
+  AVDictionary* options = nullptr;
+  if (settings_.form == VideoForm::Sharing) av_dict_set(&options, "movflags", "+faststart", 0);
+  int written = avformat_write_header(format_.get(), &options);
+  av_dict_free(&options);
+  Check(written, "cannot write");
+  headerWritten_ = true;
+  for (auto& packet : early_) Write(packet.get(), format_->streams[packet->stream_index]);
+  early_.clear();
 }
 
 VideoFile::~VideoFile() {
@@ -138,10 +193,16 @@ VideoFile::~VideoFile() {
 }
 
 // The container writes through our own file, staged beside the target: the
-// video appears under its name only once it is whole.
+// video appears under its name only once it is whole. The container's buffer is
+// the only one: the sharing form's container reads back what it wrote, by the
+// staged file's name, when it moves its index to the front.
 std::FILE* VideoFile::OpenFile() {
   std::FILE* out = file_.emplace(settings_.file).Stream();
   if (!out) throw VideoError(std::strerror(errno));
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  av_free(format_->url);
+  format_->url = av_strdup(file_->Staged().c_str());
+  if (!format_->url) throw VideoError("no memory");
   return out;
 }
 
@@ -185,25 +246,30 @@ void VideoFile::OpenVideo() {
   c->height = settings_.height;
   c->sample_aspect_ratio = {1, 1};
   c->thread_count = Threads();
+  if (rate_) {
+    av_reduce(&c->framerate.num, &c->framerate.den, rate_->num, rate_->den, INT_MAX);
+    c->time_base = av_inv_q(c->framerate);
+  } else {
+    c->framerate = {70086, 1000};
+    c->time_base = {1, 1'000'000};
+  }
+  av_opt_set(c->priv_data, "preset", CodecsFor(settings_.form).preset, 0);
   if (settings_.form == VideoForm::Archive) {
     c->pix_fmt = AV_PIX_FMT_0RGB32;
-    c->time_base = {1, 1000};  // the container's own tick
-    c->thread_type = FF_THREAD_SLICE;
-    c->slices = kSlices;
-    av_opt_set_int(c->priv_data, "slicecrc", 1, 0);
-    c->level = 3;
+    av_opt_set_int(c->priv_data, "qp", 0, 0);  // lossless
   } else {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = settings_.fps ? AVRational{1, *settings_.fps} : AVRational{1, 1'000'000};
-    c->framerate = settings_.fps ? AVRational{*settings_.fps, 1} : AVRational{70086, 1000};
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "crf", "18", 0);
+    // Choosing each frame's type ahead is x264's one task that runs on one
+    // thread unless told: shared out it keeps the others busy.
+    av_opt_set(c->priv_data, "x264-params", "lookahead-threads=4", 0);
   }
   StartEncoder(*video_, "cannot start the picture encoder");
+  if (rate_) video_->stream->avg_frame_rate = video_->stream->r_frame_rate = c->framerate;
 
   picture_->format = AV_PIX_FMT_0RGB32;
   picture_->width = settings_.width;
@@ -230,12 +296,12 @@ void VideoFile::OpenVideo() {
   }
 }
 
-void VideoFile::OpenSound() {
-  sound_ = NewEncoder(CodecsFor(settings_.form).sound);
+void VideoFile::OpenSound(const char* codec, int rate, int channels) {
+  sound_ = NewEncoder(codec);
   AVCodecContext* c = sound_->context.get();
-  c->sample_rate = kSoundRate;
-  c->time_base = {1, kSoundRate};
-  Check(av_channel_layout_copy(&c->ch_layout, &kStereo), "no memory");
+  c->sample_rate = rate;
+  c->time_base = {1, rate};
+  av_channel_layout_default(&c->ch_layout, channels);
   if (settings_.form == VideoForm::Archive) {
     c->sample_fmt = AV_SAMPLE_FMT_S16;
   } else {
@@ -243,13 +309,21 @@ void VideoFile::OpenSound() {
     c->bit_rate = 192'000;
   }
   StartEncoder(*sound_, "cannot start the sound encoder");
-  fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, c->frame_size * 2));
+  fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, channels, c->frame_size * 2));
   if (!fifo_) throw VideoError("no memory");
+}
+
+void VideoFile::StartSound(int rate, int channels) {
+  if (sound_) return;
+  worker_->Drain();  // the container is the show's side's alone until the header is written
+  OpenSound(CodecsFor(settings_.form).sound, rate, channels);
+  WriteHeader();
 }
 
 size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[0]) / sizeof(uint32_t); }
 
 uint32_t* VideoFile::NextPicture(machine::Nanos at) {
+  GiveCaptions(at);
   if (shownFrom_) GivePicture(*shownFrom_, at);
   if (!av_frame_is_writable(picture_.get())) NewPictureBuffer();
   shownFrom_ = at;
@@ -272,16 +346,25 @@ void VideoFile::GivePicture(machine::Nanos from, machine::Nanos to) {
   });
 }
 
+// The captions go ahead of the pictures of their time.
+void VideoFile::GiveCaptions(machine::Nanos upTo) {
+  if (!captions_) return;
+  auto packets = captions_->Take(upTo);
+  if (packets.empty()) return;
+  worker_->Give([this, packets] {
+    for (const auto& packet : packets) Write(packet.get(), captions_->Stream());
+  });
+}
+
 VideoFile::Frames VideoFile::FramesShowing(machine::Nanos from, machine::Nanos to) {
-  AVRational tick = video_->context->time_base;
-  if (settings_.form == VideoForm::Archive || !settings_.fps) {
+  if (!rate_) {
+    AVRational tick = video_->context->time_base;
     int64_t start = av_rescale_q(from.count(), kNanos, tick);
     int64_t end = av_rescale_q(to.count(), kNanos, tick);
     return {start, end > start ? 1 : 0, end - start};  // none when replaced at once: never shown
   }
   // Each frame of the constant rate shows the picture that stands at its moment.
-  int64_t fps = *settings_.fps;
-  int64_t end = (to.count() * fps + 999'999'999) / 1'000'000'000;  // the first tick at or after `to`
+  int64_t end = av_rescale_rnd(to.count(), rate_->num, int64_t{rate_->den} * 1'000'000'000, AV_ROUND_UP);
   Frames frames{nextTick_, end - nextTick_, 1};
   nextTick_ = std::max(nextTick_, end);
   return frames;
@@ -314,14 +397,16 @@ void VideoFile::NewPictureBuffer() {
   picture_->data[0] = buffer->data;
 }
 
-int VideoFile::SoundSampleFormat() const { return sound_->context->sample_fmt; }
+int VideoFile::SoundSampleFormat() const {
+  return settings_.form == VideoForm::Archive ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+}
 
 void VideoFile::AddSound(const uint8_t* const* planes, int samples) {
   if (samples <= 0) return;
+  if (!sound_) throw VideoError("sound given before its format");
   if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), samples) <
       samples)
     throw VideoError("no memory");
-  soundSamples_ += samples;
   EncodeSound(false);
 }
 
@@ -333,8 +418,8 @@ void VideoFile::EncodeSound(bool last) {
     if (!frame) throw VideoError("no memory");
     frame->nb_samples = samples;
     frame->format = c->sample_fmt;
-    frame->sample_rate = kSoundRate;
-    Check(av_channel_layout_copy(&frame->ch_layout, &kStereo), "no memory");
+    frame->sample_rate = c->sample_rate;
+    Check(av_channel_layout_copy(&frame->ch_layout, &c->ch_layout), "no memory");
     Check(av_frame_get_buffer(frame.get(), 0), "no memory");
     av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), samples);
     frame->pts = soundEncoded_;
@@ -357,26 +442,34 @@ void VideoFile::Send(Encoder& encoder, AVFrame* frame) {
         durations_.erase(duration);
       }
     }
-    av_packet_rescale_ts(packet_.get(), c->time_base, encoder.stream->time_base);
-    packet_->stream_index = encoder.stream->index;
-    Check(av_interleaved_write_frame(format_.get(), packet_.get()), "cannot write");
+    packet_->time_base = c->time_base;
+    Write(packet_.get(), encoder.stream);
   }
 }
 
+// Packets made before the header wait for it, timed as they were made.
+void VideoFile::Write(AVPacket* packet, const AVStream* stream) {
+  packet->stream_index = stream->index;
+  if (!headerWritten_) {
+    early_.emplace_back(av_packet_clone(packet), FreePacket);
+    if (!early_.back()) throw VideoError("no memory");
+    av_packet_unref(packet);
+    return;
+  }
+  av_packet_rescale_ts(packet, packet->time_base, stream->time_base);
+  packet->time_base = stream->time_base;
+  Check(av_interleaved_write_frame(format_.get(), packet), "cannot write");
+}
+
 void VideoFile::Finish(machine::Nanos end) {
+  GiveCaptions(end);
   if (shownFrom_) GivePicture(*shownFrom_, end);
   shownFrom_.reset();
-  // The sound lasts as long as the pictures, silent where nothing was given.
-  int64_t wanted = av_rescale(end.count(), kSoundRate, 1'000'000'000);
-  if (soundSamples_ < wanted) {
-    std::vector<uint8_t> silence(static_cast<size_t>(wanted - soundSamples_) * 2 * sizeof(float));
-    std::array<const uint8_t*, 2> planes{silence.data(), silence.data()};
-    AddSound(planes.data(), static_cast<int>(wanted - soundSamples_));
-  }
-  EncodeSound(true);
+  if (sound_) EncodeSound(true);
   worker_->Give([this] {
+    if (!headerWritten_) WriteHeader();
     Send(*video_, nullptr);
-    Send(*sound_, nullptr);
+    if (sound_) Send(*sound_, nullptr);
     Check(av_write_trailer(format_.get()), "cannot finish");
     avio_flush(format_->pb);
     Check(format_->pb->error, "cannot write");

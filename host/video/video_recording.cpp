@@ -23,7 +23,7 @@ void VideoRecording::Guarded(const std::function<void()>& write) {
 
 void VideoRecording::Begin(machine::Nanos at) {
   origin_ = lastFrameAt_ = at;
-  if (file_) sound_ = std::make_unique<SoundTrack>(*file_, at);
+  if (file_) sound_ = SoundTrack::For(*file_, at);
 }
 
 void VideoRecording::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) {

@@ -25,7 +25,9 @@ class VideoRecording final : public ShowSink {
   void Begin(machine::Nanos at) override;
   void Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) override;
   void Sound(const AudioStretch& stretch) override;
-  int SoundRepeat(const machine::AudioFormat& format) const override { return SoundTrack::Repeat(format); }
+  int SoundRepeat(const machine::AudioFormat& format) const override {
+    return SoundTrack::Repeat(settings_.form, format);
+  }
   void Frame(machine::Nanos at) override;
   // The video ends with the show.
   void End(machine::Nanos at) override;

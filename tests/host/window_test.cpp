@@ -484,9 +484,10 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ReadWholeFile(dir / "probe");
   };
-  EXPECT_NEAR(std::stod(probe("-show_entries format=duration")), endsAt, 0.001);
   // Text and 256-colour modes only: every boundary a whole number of periods from 0.
   const double period = static_cast<double>(std::llround(1e9 / 70.086)) / 1e9;
+  // The last frame lasts its whole period, to the end of the show or just past it.
+  EXPECT_NEAR(std::stod(probe("-show_entries format=duration")), endsAt, period);
   std::istringstream times(probe("-select_streams v -show_entries packet=pts_time"));
   int frames = 0, onShowAtOne = -1;
   for (std::string line; std::getline(times, line); ++frames) {

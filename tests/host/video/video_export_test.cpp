@@ -148,6 +148,75 @@ struct Shot {
 constexpr Shot kShots[] = {
     {"captions", 3.5}, {"picture", 12.0}, {"melt", 17.0}, {"melt late", 19.5}, {"credits", 25.0}};
 
+// Moments inside a still stretch of each scene, where a frame a little later
+// shows what stands at the moment itself.
+constexpr double kHeldMoments[] = {0.7, 1.2, 2.5, 5.8, 7.0, 9.0, 12.0, 15.0, 25.0, 27.0};
+
+constexpr int64_t kArchivePeriod = 14'268'185;  // ns: the display frame at 70.086 Hz
+
+int64_t FirstFrameFrom(int64_t nanos) {
+  return (nanos + kArchivePeriod - 1) / kArchivePeriod * kArchivePeriod;
+}
+
+std::string ShotName(double seconds) {
+  return "held-" + std::to_string(std::llround(seconds * 1000)) + ".png";
+}
+
+// Runs one of Debian's FFmpeg tools; what it writes to its standard output.
+std::string Tool(const std::string& command) { return testing_support::Capture(command + " 2>/dev/null"); }
+
+// The cues of an SRT text: start and end in milliseconds, and the text.
+struct Cue {
+  int64_t from, to;
+  std::string text;
+};
+
+std::vector<Cue> ReadSrt(const std::string& srt) {
+  std::vector<Cue> cues;
+  std::regex times(R"((\d+):(\d+):(\d+),(\d+) --> (\d+):(\d+):(\d+),(\d+))");
+  std::istringstream in(srt);
+  auto ms = [](const std::smatch& m, int i) {
+    return ((std::stoll(m[i]) * 60 + std::stoll(m[i + 1])) * 60 + std::stoll(m[i + 2])) * 1000 +
+           std::stoll(m[i + 3]);
+  };
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, times)) continue;
+    Cue cue{ms(m, 1), ms(m, 5), {}};
+    // ffmpeg breaks a cue's lines with CR LF.
+    while (std::getline(in, line) && !line.empty() && line != "\r")
+      cue.text += (cue.text.empty() ? "" : "\n") + line.substr(0, line.find('\r'));
+    cues.push_back(cue);
+  }
+  return cues;
+}
+
+struct Chapter {
+  double start, end;
+  std::string title;
+};
+
+// The container's title and date, as ffprobe reads them.
+void ExpectDescribed(const fs::path& video) {
+  std::string tags = Tool("ffprobe -v error -show_entries format_tags=title,creation_time -of compact=p=0 '" +
+                          video.string() + "'");
+  EXPECT_NE(tags.find("tag:title=VORL intro"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("tag:creation_time=2026-12-23T00:00:00.000000Z"), std::string::npos) << tags;
+}
+
+std::vector<Chapter> ReadChapters(const fs::path& video) {
+  std::vector<Chapter> chapters;
+  std::istringstream in(Tool("ffprobe -v error -show_chapters -of csv=p=0 '" + video.string() + "'"));
+  for (std::string line; std::getline(in, line);) {
+    // id, time base, start, start time, end, end time, title
+    std::vector<std::string> fields;
+    std::stringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    if (fields.size() >= 7) chapters.push_back({std::stod(fields[3]), std::stod(fields[5]), fields[6]});
+  }
+  return chapters;
+}
+
 // The whole show at 640x480 in the archive form, with everything to check it against.
 class ArchiveVideo : public ::testing::Test {
  protected:
@@ -160,19 +229,24 @@ class ArchiveVideo : public ::testing::Test {
       int64_t at = NearestAtOrAfter(boundaries, shot.near);
       shots += " --screenshot " + SecondsText(at) + "=" + (*space / (std::to_string(at) + ".png")).string();
     }
-    run = space->Start("--video-size 640x480 --record-video " + (*space / "show.mkv").string() +
-                       " --record-audio " + (*space / "show.wav").string() + " --timeline " +
-                       (*space / "show.jsonl").string() + " --trace-ports " + (*space / "ports").string() +
-                       shots);
+    for (double moment : kHeldMoments)
+      shots += " --screenshot " + std::to_string(moment) + "=" + (*space / ShotName(moment)).string();
+    // The screenshots as the video scales the display.
+    run = space->Start("--video-size 640x480 --screenshot-size 640x480 --record-video " +
+                       (*space / "show.mkv").string() + " --record-audio " + (*space / "show.wav").string() +
+                       " --timeline " + (*space / "show.jsonl").string() + " --trace-ports " +
+                       (*space / "ports").string() + " --captions " + (*space / "show.srt").string() + shots);
     timeline = ReadTimeline(*space / "show.jsonl");
     std::vector<double> looks;
-    for (const Shot& shot : kShots) looks.push_back(ToMillisecond(NearestAtOrAfter(boundaries, shot.near)));
+    for (const Shot& shot : kShots)
+      looks.push_back(ToMillisecond(FirstFrameFrom(NearestAtOrAfter(boundaries, shot.near))));
     video = Decode(*space / "show.mkv", looks);
   }
   static void TearDownTestSuite() {
     delete space;
     space = nullptr;
   }
+  static std::string File(const std::string& name) { return "'" + (*space / name).string() + "'"; }
 
   static Workspace* space;
   static RunResult run;
@@ -187,58 +261,107 @@ std::vector<int64_t> ArchiveVideo::boundaries;
 Timeline ArchiveVideo::timeline;
 DecodedVideo ArchiveVideo::video;
 
-TEST_F(ArchiveVideo, IsLosslessRgbWithLosslessSoundAndOneSummaryLine) {
+TEST_F(ArchiveVideo, IsLosslessRgbWithTheCardsOwnSoundAndOneSummaryLine) {
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(video.videoCodec, "ffv1");
-  EXPECT_TRUE(video.pixelFormat == "bgr0" || video.pixelFormat == "rgb32") << video.pixelFormat;
+  EXPECT_EQ(video.videoCodec, "h264");
+  EXPECT_EQ(video.pixelFormat, "gbrp");
   EXPECT_EQ(video.width, 640);
   EXPECT_EQ(video.height, 480);
   EXPECT_EQ(video.soundCodec, "flac");
-  EXPECT_EQ(video.soundRate, 48000);
-  EXPECT_EQ(video.soundChannels, 2);
+  EXPECT_EQ(video.soundRate, 10989);  // the rumble's 1,000,000 / 91 Hz, to the whole hertz
+  EXPECT_EQ(video.soundChannels, 1);
   EXPECT_TRUE(
       std::regex_match(run.err, std::regex("vorl-intro: wrote '.*show.mkv': 28\\.\\d\\d s of show, \\d+ "
                                            "frames, [0-9.]+ times real time\n")))
       << run.err;
 }
 
-TEST_F(ArchiveVideo, EachSourcePixelCentreIsTheScreenshotsColourExactly) {
+// The first frame from a display frame boundary shows the picture taken there:
+// the boundary itself in the modes of the archive's rate, and in the other, its
+// next moment, which comes before the mode's next boundary.
+TEST_F(ArchiveVideo, EachFrameIsTheScreenshotOfItsDisplayFrameExactly) {
   for (const Shot& shot : kShots) {
     int64_t at = NearestAtOrAfter(boundaries, shot.near);
-    Picture native = ReadRgbPng(*space / (std::to_string(at) + ".png"));
-    ASSERT_GT(native.width, 0) << shot.scene;
-    ASSERT_TRUE(video.shownAt.count(ToMillisecond(at))) << shot.scene;
-    Difference difference =
-        AtPixelCentres(native, video.shownAt.at(ToMillisecond(at)), video.width, video.height);
-    EXPECT_EQ(difference.largest, 0) << shot.scene << " at " << SecondsText(at);
+    Picture shown = ReadRgbPng(*space / (std::to_string(at) + ".png"));
+    ASSERT_EQ(shown.width, 640) << shot.scene;
+    double look = ToMillisecond(FirstFrameFrom(at));
+    ASSERT_TRUE(video.shownAt.count(look)) << shot.scene;
+    EXPECT_EQ(AtPixelCentres(shown, video.shownAt.at(look), 640, 480).largest, 0)
+        << shot.scene << " at " << SecondsText(at);
   }
 }
 
-TEST_F(ArchiveVideo, FramesStartAtFrameBoundariesAndStillScenesCostOneFrame) {
-  ASSERT_FALSE(video.frameTimes.empty());
-  EXPECT_EQ(video.frameTimes.front(), 0);
-  // The container counts milliseconds: each frame at its boundary to the nearest one.
-  std::set<int64_t> boundaryTicks;
-  for (int64_t b : boundaries) boundaryTicks.insert((b + 500'000) / 1'000'000);
-  for (size_t i = 1; i < video.frameTimes.size(); ++i) {
-    auto tick = std::llround(video.frameTimes[i] * 1000);
-    EXPECT_TRUE(boundaryTicks.count(tick)) << "frame " << i << " at " << video.frameTimes[i];
-    ASSERT_GT(video.frameTimes[i], video.frameTimes[i - 1]);
-  }
-  // The logo stands still through its hold, and the melt changes every frame.
-  auto framesIn = [&](double from, double to) {
-    return std::count_if(video.frameTimes.begin(), video.frameTimes.end(),
-                         [&](double t) { return t >= from && t < to; });
-  };
-  EXPECT_LE(framesIn(0.1, 1.5), 1);
-  EXPECT_LT(video.frameTimes.size(), boundaries.size() / 2);
-  EXPECT_GE(framesIn(17.0, 18.0), 70);
+// ffprobe's view: the display's rate, a frame at each of its moments to the
+// container's millisecond, and as many as the show lasts.
+TEST_F(ArchiveVideo, HasAFrameForEveryDisplayFrameAtTheDisplaysRate) {
+  std::string stream = Tool(
+      "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate "
+      "-of csv=p=0 " +
+      File("show.mkv"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(stream, m, std::regex(R"((\d+)/(\d+),(\d+)/(\d+))"))) << stream;
+  EXPECT_NEAR(std::stod(m[1]) / std::stod(m[2]), 70.086, 0.0005) << stream;
+  EXPECT_NEAR(std::stod(m[3]) / std::stod(m[4]), 70.086, 0.0005) << stream;
+  auto frames = static_cast<size_t>((std::llround(timeline.end * 1e9) + kArchivePeriod - 1) / kArchivePeriod);
+  ASSERT_EQ(video.frameTimes.size(), frames);
+  for (size_t k = 0; k < frames; ++k)
+    ASSERT_EQ(std::llround(video.frameTimes[k] * 1000),
+              (static_cast<int64_t>(k) * kArchivePeriod + 500'000) / 1'000'000)
+        << k;
+  // The last frame, held for its period, reaches the end of the show and no further.
+  double last = video.frameTimes.back() + kArchivePeriod / 1e9;
+  EXPECT_GE(last, timeline.end - 0.001);
+  EXPECT_LT(last, timeline.end + kArchivePeriod / 1e9 + 0.001);
+  EXPECT_NEAR(video.duration, timeline.end, kArchivePeriod / 1e9);
 }
 
-TEST_F(ArchiveVideo, LastsUntilTheShowEnds) {
-  ASSERT_GT(timeline.end, 28);
-  EXPECT_NEAR(video.duration, timeline.end, 0.001);
-  EXPECT_NEAR(static_cast<double>(video.sound.size()) / 2 / 48000, timeline.end, 1.0 / 48000);
+// ffmpeg's own accurate seek drops every frame stamped before the moment: the
+// frame it keeps is the next display frame, which a held moment shares.
+TEST_F(ArchiveVideo, SeekingToAHeldMomentGivesItsScreenshot) {
+  for (double moment : kHeldMoments) {
+    Picture shown = ReadRgbPng(*space / ShotName(moment));
+    ASSERT_EQ(shown.width, 640) << moment;
+    std::string rgb = Tool("ffmpeg -v error -ss " + std::to_string(moment) + " -i " + File("show.mkv") +
+                           " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(rgb.size(), 640u * 480 * 3) << moment;
+    std::vector<uint8_t> frame(rgb.begin(), rgb.end());
+    EXPECT_EQ(AtPixelCentres(shown, frame, 640, 480).largest, 0) << "at " << moment << " s";
+  }
+}
+
+// A plain conversion with ffmpeg's defaults keeps the display's rate and
+// reaches the credits, held at the end.
+TEST_F(ArchiveVideo, APlainConversionKeepsTheRateAndEndsWithTheCredits) {
+  ASSERT_EQ(
+      std::system(("cd '" + (*space / "").string() + "' && ffmpeg -v error -i show.mkv plain.mp4").c_str()),
+      0);
+  std::string counted = Tool(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 " +
+      File("plain.mp4"));
+  ASSERT_FALSE(counted.empty());
+  EXPECT_LE(std::stod(counted), 70.1 * timeline.end);
+  EXPECT_GE(std::stod(counted), 70.0 * timeline.end);
+  std::string times = Tool("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 " +
+                           File("plain.mp4"));
+  double lastAt = std::stod(times.substr(times.rfind('\n', times.size() - 2) + 1));
+  EXPECT_GE(lastAt, timeline.end - 2 / 70.086);
+  std::string rgb = Tool("ffmpeg -v error -sseof -0.1 -i " + File("plain.mp4") +
+                         " -update 1 -f image2pipe -c:v rawvideo -pix_fmt rgb24 -");
+  ASSERT_GE(rgb.size(), 640u * 480 * 3);
+  std::vector<uint8_t> lastFrame(rgb.end() - 640 * 480 * 3, rgb.end());
+  EXPECT_LT(AtPixelCentres(ReadRgbPng(*space / ShotName(27.0)), lastFrame, 640, 480).mean, 3.0);
+}
+
+TEST_F(ArchiveVideo, OpensAndSeeksInMpvWithoutAWord) {
+  if (std::system("command -v mpv >/dev/null") != 0) GTEST_SKIP() << "no mpv here";
+  for (const char* start : {"12", "25.5"}) {
+    std::string said = testing_support::Capture(
+        "mpv --no-config --untimed --vo=null --ao=null --msg-level=all=warn "
+        "--start=" +
+        std::string(start) + " --length=1 " + File("show.mkv") + " 2>&1; echo status $?");
+    EXPECT_EQ(said, "status 0\n") << "from " << start << " s";
+  }
 }
 
 // When each of the card's blocks starts to sound: a sample period after the
@@ -274,45 +397,68 @@ std::vector<int> BlockLengths(const Timeline& timeline) {
   return lengths;
 }
 
-TEST_F(ArchiveVideo, SoundIsTheCardsOutputAtItsShowTimes) {
+// Decoded by ffmpeg at its own rate, the track is --record-audio's bytes, each
+// block whole where it sounded, and between them only the level held: the
+// middle one before the first block, the last one after each.
+TEST_F(ArchiveVideo, SoundTrackIsTheRecordedSamplesEachBlockWhereItSounded) {
   std::string wav = ReadWholeFile(*space / "show.wav");
   ASSERT_GT(wav.size(), 44u);
-  std::vector<uint8_t> card(wav.begin() + 44, wav.end());
-  const double cardRate = 1e6 / 91;  // the rumble's time constant
+  std::string card = wav.substr(44);
+  std::string track = Tool("ffmpeg -v error -i " + File("show.mkv") + " -map 0:a -f u8 -c:a pcm_u8 -");
+  const double cardRate = 1e6 / 91;
+  EXPECT_NEAR(static_cast<double>(track.size()), timeline.end * cardRate, 1.0);
   auto starts = BlockStarts(*space / "ports", 1 / cardRate);
   auto lengths = BlockLengths(timeline);
   ASSERT_EQ(starts.size(), lengths.size());
   ASSERT_GE(starts.size(), 2u);
-  const auto& sound = video.sound;
-  auto left = [&](int64_t sample) { return static_cast<double>(sound[static_cast<size_t>(sample) * 2]); };
-  size_t first = 0;
+  size_t first = 0, heldFrom = 0;
+  char held = static_cast<char>(0x80);
   for (size_t block = 0; block < starts.size(); first += static_cast<size_t>(lengths[block]), ++block) {
-    // Each card sample from its moment for its period, as the card's converter holds it.
-    auto expected = [&](int64_t sample) {
-      double at = (static_cast<double>(sample) / 48000 - starts[block]) * cardRate;
-      auto i = std::clamp<size_t>(static_cast<size_t>(std::max(at, 0.0)), 0,
-                                  static_cast<size_t>(lengths[block]) - 1);
-      return (card[first + i] - 128) * 256.0;
-    };
-    // The shift that fits the track best to where the card's samples fall.
-    auto from = static_cast<int64_t>(starts[block] * 48000) + 48;
-    auto count = static_cast<int64_t>((lengths[block] - 4) / cardRate * 48000) - 48;
-    int best = 0;
-    double bestError = HUGE_VAL, signal = 0;
-    for (int shift = -24; shift <= 24; ++shift) {
-      double error = 0;
-      for (int64_t s = from; s < from + count; ++s) error += std::pow(left(s + shift) - expected(s), 2);
-      if (error < bestError) bestError = error, best = shift;
-    }
-    for (int64_t s = from; s < from + count; ++s) signal += std::pow(expected(s), 2);
-    EXPECT_LE(std::abs(best), 1) << "block " << block + 1;
-    EXPECT_LT(bestError, signal * 0.01) << "block " << block + 1;
+    std::string samples = card.substr(first, static_cast<size_t>(lengths[block]));
+    auto near = static_cast<size_t>(std::llround(starts[block] * cardRate));
+    size_t at = track.find(samples, near - 3);
+    ASSERT_LE(at, near + 3) << "block " << block + 1 << " near sample " << near;
+    EXPECT_GE(track.find_first_not_of(held, heldFrom), at) << "before block " << block + 1;
+    heldFrom = at + samples.size();
+    held = samples.back();
   }
-  auto start = static_cast<int64_t>(starts.front() * 48000);
-  for (int64_t s = 0; s < start - 48; ++s) ASSERT_EQ(sound[static_cast<size_t>(s) * 2], 0) << s;
-  // After the last sample its level holds to the end, in both channels.
-  auto after = static_cast<size_t>((starts.back() + (lengths.back() + 2) / cardRate) * 48000) * 2;
-  for (size_t s = after; s < sound.size(); ++s) ASSERT_EQ(sound[s], sound[after]) << s;
+  EXPECT_EQ(first, card.size());
+  EXPECT_EQ(track.find_first_not_of(held, heldFrom), std::string::npos) << "after the last block";
+}
+
+// The scenes by name, one after another from the start to the end, and the
+// captions as the --captions file of the same run gives them.
+TEST_F(ArchiveVideo, ChaptersAreTheScenesAndSubtitlesTheTypedLines) {
+  ExpectDescribed(*space / "show.mkv");
+  auto chapters = ReadChapters(*space / "show.mkv");
+  std::vector<std::string> titles;
+  for (const Chapter& chapter : chapters) titles.push_back(chapter.title);
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"logo", "titles", "sound", "picture", "melt", "credits", "final key"}));
+  ASSERT_FALSE(chapters.empty());
+  EXPECT_EQ(chapters.front().start, 0);
+  for (size_t i = 1; i < chapters.size(); ++i) EXPECT_EQ(chapters[i].start, chapters[i - 1].end) << titles[i];
+  EXPECT_NEAR(chapters.back().end, timeline.end, 0.001);
+  // Each scene is on at its shots.
+  auto sceneAt = [&](double t) {
+    for (const Chapter& chapter : chapters)
+      if (t >= chapter.start && t < chapter.end) return chapter.title;
+    return std::string();
+  };
+  EXPECT_EQ(sceneAt(0.7), "logo");
+  EXPECT_EQ(sceneAt(12.0), "picture");
+  EXPECT_EQ(sceneAt(17.0), "melt");
+  EXPECT_EQ(sceneAt(25.0), "credits");
+
+  auto expected = ReadSrt(ReadWholeFile(*space / "show.srt"));
+  auto subtitles = ReadSrt(Tool("ffmpeg -v error -i " + File("show.mkv") + " -map 0:s -f srt -"));
+  ASSERT_GT(expected.size(), 20u);
+  ASSERT_EQ(subtitles.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(subtitles[i].text, expected[i].text) << i;
+    EXPECT_LE(std::abs(subtitles[i].from - expected[i].from), 1) << i;
+    EXPECT_LE(std::abs(subtitles[i].to - expected[i].to), 1) << i;
+  }
 }
 
 TEST_F(ArchiveVideo, TwoRunsGiveTheSameBytes) {
@@ -321,6 +467,27 @@ TEST_F(ArchiveVideo, TwoRunsGiveTheSameBytes) {
   std::string first = ReadWholeFile(*space / "show.mkv"), second = ReadWholeFile(again / "show.mkv");
   EXPECT_GT(first.size(), 100'000u);
   EXPECT_TRUE(first == second);
+}
+
+// From a scene on, the video's chapters and captions start with it.
+TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
+  Workspace space("part");
+  ASSERT_EQ(
+      space.Start("--start-at melt --video-size 320x240 --record-video " + (space / "part.mkv").string())
+          .status,
+      0);
+  auto chapters = ReadChapters(space / "part.mkv");
+  std::vector<std::string> titles;
+  for (const Chapter& chapter : chapters) titles.push_back(chapter.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"melt", "credits", "final key"}));
+  ASSERT_FALSE(chapters.empty());
+  EXPECT_EQ(chapters.front().start, 0);
+  DecodedVideo video = Decode(space / "part.mkv", {});
+  EXPECT_NEAR(chapters.back().end, video.duration, kArchivePeriod / 1e9);
+  auto cues = ReadSrt(Tool("ffmpeg -v error -i '" + (space / "part.mkv").string() + "' -map 0:s -f srt -"));
+  ASSERT_FALSE(cues.empty());
+  EXPECT_EQ(cues.front().text, "t");  // the first credit line's first letter
+  EXPECT_GT(cues.front().from, std::llround(chapters[1].start * 1000) - 1);
 }
 
 // With no show files the program stops at the sound with its message: a short
@@ -340,7 +507,8 @@ TEST(ShortVideo, EndsWithTheShowsMessageAndIsExactInTheTextModeToo) {
   DecodedVideo video = Decode(space / "short.mkv", {ToMillisecond(logo), ToMillisecond(captions)});
   EXPECT_EQ(video.width, 1440);
   EXPECT_EQ(video.height, 1080);
-  EXPECT_NEAR(video.duration, timeline.end, 0.001);
+  EXPECT_NEAR(video.duration, timeline.end, kArchivePeriod / 1e9);
+  EXPECT_TRUE(video.soundCodec.empty()) << "the card never played";
   for (auto [at, png] : {std::pair{logo, "logo.png"}, std::pair{captions, "captions.png"}}) {
     ASSERT_TRUE(video.shownAt.count(ToMillisecond(at))) << png;
     EXPECT_EQ(
@@ -359,9 +527,10 @@ class SharingVideo : public ::testing::TestWithParam<SharingCase> {};
 TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   Workspace space(std::string("sharing-") + GetParam().fps);
   std::string fps = GetParam().fps[0] ? std::string(" --video-fps ") + GetParam().fps : "";
-  RunResult run = space.Start("--video-size 640x480 --record-video " + (space / "show.mp4").string() + fps +
-                              " --timeline " + (space / "t.jsonl").string() +
-                              " --screenshot 25=" + (space / "credits.png").string());
+  RunResult run =
+      space.Start("--video-size 640x480 --record-video " + (space / "show.mp4").string() + fps +
+                  " --timeline " + (space / "t.jsonl").string() + " --captions " +
+                  (space / "show.srt").string() + " --screenshot 25=" + (space / "credits.png").string());
   ASSERT_EQ(run.status, 0) << run.err;
   Timeline timeline = ReadTimeline(space / "t.jsonl");
   DecodedVideo video = Decode(space / "show.mp4", {25.0});
@@ -385,6 +554,33 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   ASSERT_TRUE(video.shownAt.count(25.0));
   Difference difference = AtPixelCentres(ReadRgbPng(space / "credits.png"), video.shownAt.at(25.0), 640, 480);
   EXPECT_LT(difference.mean, 3.0);
+
+  // The index first, so that a player starts before the whole file is there.
+  std::string bytes = ReadWholeFile(space / "show.mp4");
+  EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+  EXPECT_EQ(ReadChapters(space / "show.mp4").size(), 7u);
+  ExpectDescribed(space / "show.mp4");
+  // One cue at a time: each typed line stands in the one on show at its middle.
+  auto lines = ReadSrt(ReadWholeFile(space / "show.srt"));
+  auto cues = ReadSrt(Tool("ffmpeg -v error -i '" + (space / "show.mp4").string() + "' -map 0:s -f srt -"));
+  ASSERT_GT(lines.size(), 20u);
+  for (const Cue& line : lines) {
+    int64_t middle = (line.from + line.to) / 2;
+    auto standing = std::find_if(cues.begin(), cues.end(),
+                                 [&](const Cue& c) { return c.from <= middle && middle < c.to; });
+    ASSERT_NE(standing, cues.end()) << line.text << " at " << middle;
+    EXPECT_NE(("\n" + standing->text + "\n").find("\n" + line.text + "\n"), std::string::npos)
+        << line.text << " in " << standing->text;
+  }
+}
+
+TEST(SharingVideoRuns, TwoGiveTheSameBytes) {
+  Workspace space("sharing-twice");
+  for (const char* name : {"a.mp4", "b.mp4"})
+    ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / name).string()).status, 0);
+  std::string first = ReadWholeFile(space / "a.mp4");
+  EXPECT_GT(first.size(), 10'000u);
+  EXPECT_TRUE(first == ReadWholeFile(space / "b.mp4"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SharingVideo,
