@@ -19,8 +19,11 @@ bool gOutputFailed = false;
 std::FILE* CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
   static std::atomic<unsigned> made = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    temporary = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                                        "-" + std::to_string(made++));
+    // Formatted, not joined: GCC 12 warns falsely of an overlap on "." + a string.
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d-%u", static_cast<int>(::getpid()), made++);
+    temporary = target.parent_path() / ("." + target.filename().native());
+    temporary += suffix;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return ::fdopen(fd, "wb");
     if (errno != EEXIST) break;

@@ -32,7 +32,7 @@ void PlayRumbleHeadless(benchmark::State& state) {
   bool exact = true;
   for (auto _ : state) {
     {
-      host::ShowSession session(options, host::HostKind::kHeadless);
+      host::ShowSession session(options, host::HostKind::kHeadless, nullptr);
       machine::Nanos begin = session.Pc().clock.Now();
       PlayWave("rumble.wav");
       showSeconds += machine::ToSeconds(session.Pc().clock.Now() - begin);

@@ -254,8 +254,9 @@ TEST_F(ShowInAWindow, PauseHoldsTheShowAndTheScenesKeysMoveBetweenScenes) {
   size_t events = Events(Timeline()).size();
   Image before = CaptureWindow(window);
   std::this_thread::sleep_for(2s);
-  EXPECT_TRUE(CaptureWindow(window).rgb == before.rgb) << "the picture holds while paused";
-  EXPECT_EQ(Events(Timeline()).size(), events) << "show time stands while paused";
+  EXPECT_TRUE(CaptureWindow(window).rgb == before.rgb)
+      << "the picture holds while paused: " << display->Title(window);
+  EXPECT_EQ(Events(Timeline()).size(), events) << "show time stands while paused: " << display->Title(window);
 
   ASSERT_TRUE(display->Keys(window, "alt+Right"));
   ASSERT_TRUE(display->WaitForTitle(window, "paused, melt", 5s)) << display->Title(window);
