@@ -15,12 +15,13 @@ struct Replay {
   machine::Nanos at;
 };
 
-class Reentry {
+// A flag that stands while this lives.
+class Raised {
  public:
-  explicit Reentry(bool& flag) : flag_(flag) { flag_ = true; }
-  ~Reentry() { flag_ = false; }
-  Reentry(const Reentry&) = delete;
-  Reentry& operator=(const Reentry&) = delete;
+  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Raised() { flag_ = false; }
+  Raised(const Raised&) = delete;
+  Raised& operator=(const Raised&) = delete;
 
  private:
   bool& flag_;
@@ -110,7 +111,9 @@ void ShowOutput::RemoveSink(ShowSink& sink) {
 }
 
 const ShowMarks& ShowOutput::Marks() {
-  if (!marks_) marks_ = QuietShowMarks(quiet_);
+  if (marks_) return *marks_;
+  marks_ = QuietShowMarks(quiet_);
+  if (running_) throw Replay{frameAt_};
   return *marks_;
 }
 
@@ -133,7 +136,7 @@ machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view fl
 ProgramEnded ShowOutput::Run() {
   // The quiet run boots a machine of its own: a host with a viewer has its marks
   // found now, not in the middle of the run.
-  if (!sinks_.empty()) Marks();
+  if (!sinks_.empty() && !marksLater_) Marks();
   machine::Nanos from = options_.startAt ? Resolve(*options_.startAt, "--start-at") : machine::Nanos{0};
   std::optional<machine::Nanos> stop;
   if (options_.stopAt) stop = Resolve(*options_.stopAt, "--stop-at");
@@ -153,7 +156,11 @@ ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nan
   session_.Boot(from);
   Attach(from);
   if (stop) Pc().clock.ScheduleLook(*stop, [] { EndProgram(EndReason::Stopped); });
-  ProgramEnded end = session_.Run();
+  ProgramEnded end;
+  {
+    Raised running(running_);
+    end = session_.Run();
+  }
   machine::Nanos now = Pc().clock.Now();
   if (live_) {
     HandSound(now);
@@ -179,7 +186,7 @@ void ShowOutput::OnFrame() {
   // A sink that moves show time on passes further frame boundaries: those
   // frames are late, and are dropped.
   if (inFrame_) return;
-  Reentry reentry(inFrame_);
+  Raised reentry(inFrame_);
   machine::Nanos now = Pc().clock.Now();
   frameAt_ = now;
   ApplyInputs(now);

@@ -45,7 +45,13 @@ class ShowOutput {
   void Refresh();
 
   // The show's scenes, captions and length, as a quiet run of it tells them.
+  // The quiet run takes the platform's one machine: asked for in the middle of
+  // a run, they leave it for a replay to the frame boundary under way.
   const ShowMarks& Marks();
+  bool HasMarks() const { return marks_.has_value(); }
+  // For a host that would show its first picture before the marks are found:
+  // they are then found when first asked for, not before the run.
+  void FindMarksLater() { marksLater_ = true; }
   // The show time that `moment` names; throws std::invalid_argument where it
   // is outside the show or names no scene of it.
   machine::Nanos Resolve(const ShowMoment& moment, std::string_view flag);
@@ -77,6 +83,8 @@ class ShowOutput {
   machine::Picture picture_;
   machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0};
   bool live_ = false;
+  bool running_ = false;
+  bool marksLater_ = false;
   bool inFrame_ = false;
   int listener_ = -1;
 };

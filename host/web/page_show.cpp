@@ -46,6 +46,9 @@ PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
       runAhead_(*this, kRunAhead, kMaxLag),
       control_(output) {
   output_.AddSink(*this);
+  // The quiet run for the seek bar's marks costs the page tens of milliseconds:
+  // the first picture comes first.
+  output_.FindMarksLater();
 }
 
 machine::Nanos PageShow::Now() const { return machine::FromSeconds(page::WallMilliseconds() / 1000); }
@@ -57,7 +60,7 @@ void PageShow::SleepUntil(machine::Nanos when) {
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
-  if (!std::exchange(marksSent_, true)) page::Marks(MarksJson(output_.Marks()));
+  if (output_.HasMarks()) SendMarks();
   Resume(at);
   beginning_ = true;
 }
@@ -83,7 +86,14 @@ void PageShow::Sound(const AudioStretch& stretch) {
                     machine::ToSeconds(stretch.startsAt));
 }
 
+// Once the logo stands, in its still hold: finding them replays the show to
+// here, which the viewer does not see.
+void PageShow::SendMarks() {
+  if (!std::exchange(marksSent_, true)) page::Marks(MarksJson(output_.Marks()));
+}
+
 void PageShow::Frame(machine::Nanos at) {
+  if (at >= kMarksFoundAt) SendMarks();
   if (auto behind = (view_.Pending() ? onTime_ : runAhead_).AtFrame(at)) output_.PullUpTo(*behind);
   // Keys pressed while the page waited belong to this boundary.
   TakeKeys();
@@ -107,7 +117,14 @@ void PageShow::Hold(machine::Nanos at) {
 
 // A seek leaves this run for a replay, from inside the call.
 void PageShow::TakeCommands(machine::Nanos at) {
-  while (auto command = page::TakeCommand()) {
+  for (;;) {
+    auto command = waiting_ ? std::exchange(waiting_, std::nullopt) : page::TakeCommand();
+    if (!command) return;
+    // The scenes come before the command that needs them: finding them leaves the
+    // run, and the command waits for the run that goes on from here.
+    waiting_ = command;
+    SendMarks();
+    waiting_.reset();
     if (command->starts_with("seek ")) control_.SeekTo(machine::FromSeconds(std::stod(command->substr(5))));
     if (auto known = CommandNamed(*command)) control_.Command(*known, at);
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "host/output/pacer.h"
 #include "host/output/show_output.h"
 #include "host/output/time_control.h"
@@ -20,6 +23,8 @@ class PageShow final : public ShowSink, WallClock {
   // Behind the wall clock by more than this, show time is pulled up: the page
   // was held back (a hidden tab, a stall), and what it missed is not made up.
   static constexpr machine::Nanos kMaxLag = std::chrono::milliseconds(100);
+  // When the marks are found, unless a command needs them sooner.
+  static constexpr machine::Nanos kMarksFoundAt = std::chrono::milliseconds(500);
   // With nothing new to show, show time may run ahead of the wall clock by this
   // much: the keys the visitor gives meanwhile reach the show this much later.
   static constexpr machine::Nanos kRunAhead = std::chrono::milliseconds(50);
@@ -41,6 +46,7 @@ class PageShow final : public ShowSink, WallClock {
   // The boundary's moment, with its picture on the page.
   void SleepUntil(machine::Nanos when) override;
   void TakeKeys();
+  void SendMarks();
   void TakeCommands(machine::Nanos at);
   void Hold(machine::Nanos at);
   void Resume(machine::Nanos at);
@@ -53,6 +59,7 @@ class PageShow final : public ShowSink, WallClock {
   TimeControl control_;
   bool beginning_ = false;
   bool marksSent_ = false;
+  std::optional<std::string> waiting_;  // a command taken before a replay to find the marks
 };
 
 }  // namespace host

@@ -246,7 +246,8 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
 // the credits.
 TEST_F(ShowInAWindow, PauseHoldsTheShowAndTheScenesKeysMoveBetweenScenes) {
   StartDisplay();
-  Window window = StartShow({"--start-at", "picture"});
+  // The headless run's time of day, so that its melt is the one the window shows.
+  Window window = StartShow({"--start-at", "picture", "--clock", "12:00:00"});
   ASSERT_TRUE(display->WaitForTitle(window, "picture", 10s)) << display->Title(window);
   ASSERT_TRUE(display->Keys(window, "alt+p"));
   ASSERT_TRUE(display->WaitForTitle(window, "paused", 5s)) << display->Title(window);
@@ -273,7 +274,9 @@ TEST_F(ShowInAWindow, PauseHoldsTheShowAndTheScenesKeysMoveBetweenScenes) {
   size_t same = 0;
   for (size_t i = 0; i < shown.rgb.size(); i += 3)
     same += std::equal(&shown.rgb[i], &shown.rgb[i] + 3, &melt.rgb[i]);
-  EXPECT_GT(same, shown.rgb.size() / 3 * 4 / 5) << "the melt's first frame: a few squares moved at most";
+  // How many squares have moved by the first frame depends on the stalls replayed; a
+  // wrong scene (the credits, the titles) shares almost nothing with the picture.
+  EXPECT_GT(same, shown.rgb.size() / 3 * 7 / 10) << "the melt's first frame: a few squares moved at most";
 
   // Paused at a scene's start, the scene before is a step back.
   ASSERT_TRUE(display->Keys(window, "alt+Right"));

@@ -127,6 +127,26 @@ TEST(ShowOutput, ASeekBackOrForwardLandsOnTheShowAtThatMoment) {
   }
 }
 
+// Marks asked for in the middle of a run take the platform for a quiet run: the
+// show goes on by a replay to the same frame boundary, as it was.
+TEST(ShowOutput, MarksFoundLateReplayTheShowToWhereItWas) {
+  Recorder late;
+  host::Options options = OurShow();
+  host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+  output.FindMarksLater();
+  Nanos askedAt{0};
+  late.atFrame = [&](Nanos at) {
+    if (at >= FromSeconds(2.2) && !output.HasMarks()) {
+      askedAt = at;
+      output.Marks();
+    }
+  };
+  output.AddSink(late);
+  output.Run();
+  ASSERT_EQ(late.begins, (std::vector<Nanos>{Nanos{0}, askedAt}));
+  ExpectTheSameFrom(late, askedAt, "marks found at 2.2 s");
+}
+
 // Esc given in the melt ends the show; a seek back before it forgets it, and a
 // seek to after it replays it at the same frame boundary.
 TEST(ShowOutput, TheViewersKeysReplayAtTheirShowTimesAndAreForgottenBeforeASeekBack) {
