@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "host/help_text.h"
 #include "host/key_names.h"
 #include "host/output_paths.h"
+#include "host/show_marks.h"
 
 namespace host {
 namespace {
@@ -101,7 +103,8 @@ CLI::Validator SpeedRange() {
 Size ParseFourByThree(const std::string& text, std::string_view flag) {
   auto x = text.find('x');
   auto width = PlainWhole(std::string_view(text).substr(0, x), 7680);
-  auto height = x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
+  auto height =
+      x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
   if (!width || !height || *width * 3 != *height * 4 || *width < 320 || *height % 2 != 0)
     throw BadArgument{std::string(flag) + " wants an even 4:3 size from 320x240 to 7680x5760, not '" + text +
                       "'"};
@@ -143,6 +146,15 @@ std::optional<ShowMoment> ParseMoment(const std::optional<std::string>& text, st
   char first = text->front();
   if ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '+')
     return ShowMoment{ParseShowTime(*text, flag), {}};
+  if (!SceneNamed(*text)) {
+    std::string scenes;
+    for (std::string_view name : kSceneNames) {
+      std::string scene(name);
+      std::replace(scene.begin(), scene.end(), ' ', '-');
+      scenes += (scenes.empty() ? "" : ", ") + scene;
+    }
+    throw BadArgument{std::string(flag) + " names no scene: '" + *text + "' (the scenes: " + scenes + ")"};
+  }
   return ShowMoment{std::nullopt, *text};
 }
 
@@ -193,6 +205,8 @@ Options Interpret(const Words& words, Options options) {
   InterpretVideo(words, options);
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
+  if (options.stopAt && options.stopAt->at == machine::Nanos{0})
+    throw BadArgument{"--stop-at 0 would end the show before it begins"};
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
       *options.stopAt->at <= *options.startAt->at)
     throw BadArgument{"--stop-at must come after --start-at"};

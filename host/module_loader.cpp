@@ -10,6 +10,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/png_module.h"
+#include "host/stop_signals.h"
 #include "host/video_module.h"
 #include "host/window_module.h"
 
@@ -115,6 +116,7 @@ std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
   // The video export's libraries are loaded only with a video to write.
   const char* file = options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE;
   if (options.recordVideo && FindModule(file, error).empty()) return VideoMissing(file, error);
+  HoldStopSignals();
   auto* entry = LoadEntry<WindowEntry>(file, kWindowEntryName, error);
   if (!entry) return RunningHeadless("no window (" + error + ")", options);
   // Never unloaded: the process ends soon after, and SDL may leave handlers behind.
@@ -127,6 +129,7 @@ std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
 int RunHeadlessOrLoadVideo(const Options& options, PngWriter writePng) {
   if (!options.recordVideo) return RunHeadless(options, writePng);
   std::string error;
+  HoldStopSignals();
   auto* entry = LoadEntry<VideoEntry>(VORL_VIDEO_MODULE, kVideoEntryName, error);
   if (!entry) return VideoMissing(VORL_VIDEO_MODULE, error);
   auto argv = Arguments(options);

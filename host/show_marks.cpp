@@ -1,6 +1,8 @@
 #include "host/show_marks.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "host/show_session.h"
 
@@ -20,6 +22,12 @@ std::string_view Shown(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Seconds(machine::Nanos t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
+  return text;
 }
 
 }  // namespace
@@ -115,6 +123,21 @@ void ShowMarksCollector::TypeLetter(size_t letters, machine::Nanos at) {
 void ShowMarksCollector::ClearLines(machine::Nanos at) {
   for (const Line& line : lines_) marks_.captions[line.cue].to = at;
   lines_.clear();
+}
+
+machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::string_view flag) {
+  if (moment.at) {
+    if (*moment.at >= marks.length)
+      throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
+                                  " s is past the end of the show, at " + Seconds(marks.length) + " s");
+    return *moment.at;
+  }
+  auto name = SceneNamed(moment.scene);
+  auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
+                            [&](const SceneMark& s) { return name && s.name == *name; });
+  if (scene == marks.scenes.end())
+    throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
+  return scene->at;
 }
 
 ShowMarks QuietShowMarks(const Options& options) {
