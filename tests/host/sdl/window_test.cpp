@@ -316,7 +316,8 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgra
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal ? strsignal(c.signal) : "window closed");
     Window window = StartShow();
-    std::this_thread::sleep_for(500ms);
+    // Sent once the show has begun its titles: a moment of its own time.
+    ASSERT_TRUE(WaitForEvents(Timeline(), 8, 20s)) << ReadWholeFile(dir / "out");
     auto asked = Clock::now();
     if (c.signal)
       show->Signal(c.signal);

@@ -220,8 +220,8 @@ TEST(WebSignals, EndTheRunAsTheNativeProgramDoes) {
         ::_exit(127);
       }
       ::close(errWrite);
+      // The notice's file is made: the show is held in the notice's write.
       while (!fs::exists(sound)) ::usleep(1000);
-      ::usleep(50000);
       ::kill(run, signal);
       // Node hears it on its own thread between two of its tasks: time to, on a busy machine.
       ::usleep(300000);
