@@ -32,10 +32,6 @@ int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& 
   return -1;
 }
 
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-  return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-}
-
 std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // A file with no name in the target's folder, which no end of the process can
@@ -43,7 +39,8 @@ std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 int CreateUnnamed(const std::filesystem::path& target) {
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
   if (::access("/proc/self/fd", X_OK) != 0) return -1;
-  return ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
   (void)target;
   return -1;

@@ -204,9 +204,9 @@ ProgramEnded ShowSession::Run() {
   } catch (const ProgramEnded& end) {
     // A moment the run did not reach has no picture: the end's display is not it.
     machine::Nanos now = pc_->clock.Now();
-    auto missed = std::ranges::count_if(options_.screenshots, [&](const TimedScreenshot& shot) {
-      return shot.at > now && shot.at >= quietUntil_;
-    });
+    auto missed =
+        std::count_if(options_.screenshots.begin(), options_.screenshots.end(),
+                      [&](const TimedScreenshot& shot) { return shot.at > now && shot.at >= quietUntil_; });
     if (missed > 0) {
       char ended[128];
       if (missed == 1)
@@ -216,8 +216,8 @@ ProgramEnded ShowSession::Run() {
         std::snprintf(ended, sizeof ended,
                       "not written, nor %td more: the run ended at %.2f s, before their moments", missed - 1,
                       machine::ToSeconds(now));
-      auto first =
-          std::ranges::find_if(options_.screenshots, [&](const auto& shot) { return shot.at > now; });
+      auto first = std::find_if(options_.screenshots.begin(), options_.screenshots.end(),
+                                [&](const auto& shot) { return shot.at > now; });
       ReportOutputFailure("--screenshot", first->file, ended);
     }
     FinishOutputs();
