@@ -37,8 +37,9 @@ Files:
 Outputs:
   Each is a regular file. Screenshots, --record-audio, --captions and
   --record-video appear under their name only once whole, replacing a link
-  there rather than following it; --timeline and --trace-ports are written as
-  the show runs. None may be one of the show's files or another output's.
+  there rather than following it and keeping a replaced file's permissions;
+  --timeline and --trace-ports are written as the show runs. None may be one
+  of the show's files or another output's.
 
 Exit status:
   0                           the show ended: the final key, Esc in the melt, or
