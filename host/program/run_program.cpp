@@ -62,6 +62,8 @@ std::optional<std::string> RefusedMoments(const Options& options) {
   bool past = options.headless && !options.screenshots.empty();
   if (!options.startAt && !options.stopAt && !past) return std::nullopt;
   ShowMarks marks = QuietShowMarks(options);
+  // A quiet run cut short by a signal knows too little: the run ends by the signal.
+  if (StopSignal()) return std::nullopt;
   try {
     machine::Nanos from =
         options.startAt ? MomentIn(marks, *options.startAt, "--start-at") : machine::Nanos{0};
