@@ -49,33 +49,36 @@ class PngBytes {
 };
 
 // Bits as deflate packs them: from each byte's lowest bit up; a Huffman code
-// from its first bit.
+// from its first bit. Into room made beforehand: in the web build a call that
+// could throw costs a trip through its runtime, so the loops make none.
 class BitWriter {
  public:
-  void Put(uint32_t bits, int count) {
+  explicit BitWriter(uint8_t* room) noexcept : next_(room) {}
+  void Put(uint32_t bits, int count) noexcept {
     buffer_ |= uint64_t{bits} << filled_;
     filled_ += count;
-    for (; filled_ >= 8; filled_ -= 8, buffer_ >>= 8) bytes_.push_back(static_cast<uint8_t>(buffer_));
+    for (; filled_ >= 8; filled_ -= 8, buffer_ >>= 8) *next_++ = static_cast<uint8_t>(buffer_);
   }
-  void PutCode(uint32_t code, int length) {
+  void PutCode(uint32_t code, int length) noexcept {
     uint32_t reversed = 0;
     for (int i = 0; i < length; ++i, code >>= 1) reversed = reversed << 1 | (code & 1);
     Put(reversed, length);
   }
-  std::vector<uint8_t>& Finish() {
-    if (filled_ > 0) bytes_.push_back(static_cast<uint8_t>(buffer_));
+  // Past the last byte written.
+  uint8_t* Finish() noexcept {
+    if (filled_ > 0) *next_++ = static_cast<uint8_t>(buffer_);
     filled_ = 0;
-    return bytes_;
+    return next_;
   }
 
  private:
-  std::vector<uint8_t> bytes_{0x78, 0x01};
+  uint8_t* next_;
   uint64_t buffer_ = 0;
   int filled_ = 0;
 };
 
 // The fixed Huffman codes of deflate's literals, lengths and distances.
-void PutSymbol(BitWriter& out, unsigned symbol) {
+void PutSymbol(BitWriter& out, unsigned symbol) noexcept {
   if (symbol < 144)
     out.PutCode(0x30 + symbol, 8);
   else if (symbol < 256)
@@ -97,11 +100,11 @@ constexpr uint8_t kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5
                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 template <size_t N>
-size_t BandOf(const uint16_t (&bases)[N], size_t value) {
+size_t BandOf(const uint16_t (&bases)[N], size_t value) noexcept {
   return static_cast<size_t>(std::upper_bound(bases, bases + N, value) - bases) - 1;
 }
 
-void PutMatch(BitWriter& out, size_t length, size_t distance) {
+void PutMatch(BitWriter& out, size_t length, size_t distance) noexcept {
   size_t band = BandOf(kLengthBase, length);
   PutSymbol(out, static_cast<unsigned>(257 + band));
   out.Put(static_cast<uint32_t>(length - kLengthBase[band]), kLengthExtra[band]);
@@ -115,12 +118,12 @@ constexpr int kHashBits = 15;
 
 // The longest earlier copy of the bytes at `at` that deflate can name, found
 // along the chain of places whose first three bytes hashed alike.
-std::pair<size_t, size_t> LongestMatch(const std::vector<uint8_t>& raw, size_t at, int32_t candidate,
-                                       const std::vector<int32_t>& previous) {
-  size_t best = 0, distance = 0, limit = std::min(kLongest, raw.size() - at);
+std::pair<size_t, size_t> LongestMatch(const uint8_t* raw, size_t size, size_t at, int32_t candidate,
+                                       const int32_t* previous) noexcept {
+  size_t best = 0, distance = 0, limit = std::min(kLongest, size - at);
   for (size_t chain = 0; candidate >= 0 && at - static_cast<size_t>(candidate) <= kWindow && chain < kChain;
-       ++chain, candidate = previous[static_cast<size_t>(candidate)]) {
-    const uint8_t *from = raw.data() + candidate, *here = raw.data() + at;
+       ++chain, candidate = previous[candidate]) {
+    const uint8_t *from = raw + candidate, *here = raw + at;
     size_t length = 0;
     while (length < limit && from[length] == here[length]) ++length;
     if (length > best) {
@@ -132,41 +135,61 @@ std::pair<size_t, size_t> LongestMatch(const std::vector<uint8_t>& raw, size_t a
   return {best, distance};
 }
 
-// A zlib stream of one deflate block in the fixed codes: the screen's flat
-// areas and repeated rows become copies, as they do in any PNG writer's.
-std::vector<uint8_t> DeflatedZlib(const std::vector<uint8_t>& raw) {
-  BitWriter out;
+uint32_t Hash(const uint8_t* at) noexcept {
+  uint32_t three = uint32_t{at[0]} << 16 | uint32_t{at[1]} << 8 | at[2];
+  return (three * 2654435761u) >> (32 - kHashBits);
+}
+
+// One deflate block in the fixed codes: the screen's flat areas and repeated
+// rows become copies, as they do in any PNG writer's.
+void Deflate(const uint8_t* raw, size_t size, int32_t* head, int32_t* previous, BitWriter& out) noexcept {
   out.Put(1, 1);  // the last block
   out.Put(1, 2);  // in the fixed codes
-  std::vector<int32_t> head(size_t{1} << kHashBits, -1), previous(raw.size(), -1);
-  auto hash = [&raw](size_t at) {
-    uint32_t three = uint32_t{raw[at]} << 16 | uint32_t{raw[at + 1]} << 8 | raw[at + 2];
-    return (three * 2654435761u) >> (32 - kHashBits);
-  };
-  for (size_t at = 0; at < raw.size();) {
-    auto [length, distance] = at + kShortest <= raw.size() ? LongestMatch(raw, at, head[hash(at)], previous)
-                                                           : std::pair{size_t{0}, size_t{0}};
+  for (size_t at = 0; at < size;) {
+    auto [length, distance] = at + kShortest <= size
+                                  ? LongestMatch(raw, size, at, head[Hash(raw + at)], previous)
+                                  : std::pair{size_t{0}, size_t{0}};
     size_t step = length >= kShortest ? length : 1;
     if (length >= kShortest)
       PutMatch(out, length, distance);
     else
       PutSymbol(out, raw[at]);
-    for (size_t k = at; k < at + step && k + kShortest <= raw.size(); ++k) {
-      uint32_t h = hash(k);
+    for (size_t k = at; k < at + step && k + kShortest <= size; ++k) {
+      uint32_t h = Hash(raw + k);
       previous[k] = head[h];
       head[h] = static_cast<int32_t>(k);
     }
     at += step;
   }
   PutSymbol(out, 256);
-  std::vector<uint8_t>& bytes = out.Finish();
+}
+
+// zlib's check; 5552 bytes are the most whose sums cannot overflow before the modulo.
+uint32_t Adler32(const uint8_t* bytes, size_t size) noexcept {
   uint32_t a = 1, b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
+  for (size_t at = 0; at < size;) {
+    for (size_t end = std::min(size, at + 5552); at < end; ++at) {
+      a += bytes[at];
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
   }
-  PutBe32(bytes, b << 16 | a);
-  return std::move(bytes);
+  return b << 16 | a;
+}
+
+// A zlib stream around the deflated rows.
+std::vector<uint8_t> DeflatedZlib(const std::vector<uint8_t>& raw) {
+  // At worst 9 bits a byte, the block's ends, and the stream's header and check.
+  std::vector<uint8_t> bytes(raw.size() / 8 * 9 + 32);
+  std::vector<int32_t> head(size_t{1} << kHashBits, -1), previous(raw.size(), -1);
+  bytes[0] = 0x78;
+  bytes[1] = 0x01;
+  BitWriter out(bytes.data() + 2);
+  Deflate(raw.data(), raw.size(), head.data(), previous.data(), out);
+  bytes.resize(static_cast<size_t>(out.Finish() - bytes.data()));
+  PutBe32(bytes, Adler32(raw.data(), raw.size()));
+  return bytes;
 }
 
 }  // namespace
