@@ -117,8 +117,13 @@ TEST(StopSignals, AFaultTheKernelRaisesEndsTheProcessByItsDefault) {
     *static_cast<volatile int*>(nullptr) = 1;
     return 0;
   });
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer keeps the fault's handler for itself, reports it and exits.
+  EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) != 0 && WEXITSTATUS(waited) != 128 + SIGSEGV);
+#else
   ASSERT_TRUE(WIFSIGNALED(waited));
   EXPECT_EQ(WTERMSIG(waited), SIGSEGV);
+#endif
 }
 
 }  // namespace
