@@ -101,7 +101,8 @@ CLI::Validator SpeedRange() {
 Size ParseFourByThree(const std::string& text, std::string_view flag) {
   auto x = text.find('x');
   auto width = PlainWhole(std::string_view(text).substr(0, x), 7680);
-  auto height = x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
+  auto height =
+      x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
   if (!width || !height || *width * 3 != *height * 4 || *width < 320 || *height % 2 != 0)
     throw BadArgument{std::string(flag) + " wants an even 4:3 size from 320x240 to 7680x5760, not '" + text +
                       "'"};
@@ -278,6 +279,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("T|SCENE");
   app.add_option("--stop-at", words.stopAt, "end the show at show time T, or where scene SCENE begins")
       ->type_name("T|SCENE");
+  app.add_flag("--paused", options.paused, "start paused at --start-at's moment (window host)");
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
   app.add_option("--scale", options.scale, "window scale factor, 1 to 16 (window host)")
       ->type_name("N")
