@@ -8,16 +8,36 @@ namespace host {
 
 void TimeControl::Command(TimeCommand command, machine::Nanos now) {
   switch (command) {
-    case TimeCommand::kPlayPause: paused_ = !paused_; break;
+    case TimeCommand::kPlayPause:
+      paused_ = !paused_;
+      reverseFrom_.reset();
+      break;
     case TimeCommand::kFrameStep:
       paused_ = true;
       stepping_ = true;
       break;
-    case TimeCommand::kBack: SeekTo(now - kSeekStep);
-    case TimeCommand::kForward: SeekTo(now + kSeekStep);
+    case TimeCommand::kFrameBack: paused_ = true; SeekTo(output_.BoundaryBefore());
+    case TimeCommand::kBack: SeekTo(StepFrom(now) - kSeekStep);
+    case TimeCommand::kForward: SeekTo(StepFrom(now) + kSeekStep);
     case TimeCommand::kPreviousScene: SeekTo(SceneStart(now - kSceneGrace, 0));
     case TimeCommand::kNextScene: SeekTo(SceneStart(now, 1));
     case TimeCommand::kRestart: SeekTo(machine::Nanos{0});
+  }
+}
+
+// A step counts from the moment the run went on from (the start or the last
+// seek's target) while the frame it landed on is on show, so that steps add up.
+machine::Nanos TimeControl::StepFrom(machine::Nanos now) const {
+  return output_.OnLanding() ? output_.From() : now;
+}
+
+void TimeControl::Reverse(bool held) {
+  if (!held) {
+    reverseFrom_.reset();
+  } else if (!reverseFrom_) {
+    paused_ = true;
+    reverseFrom_ = output_.Boundary();
+    reverseWall_ = wall_.Now();
   }
 }
 
@@ -25,10 +45,19 @@ void TimeControl::AtFrame(machine::Nanos at) {
   if (!HoldsAt()) return;
   viewer_.Held(true, at);
   do {
-    wall_.WaitForInput(std::nullopt);
+    WaitWhileHeld();
     viewer_.TakeInput(at);
   } while (HoldsAt());
   viewer_.Held(false, at);
+}
+
+// For the viewer, or in reverse play for the moment of the frame before.
+void TimeControl::WaitWhileHeld() {
+  machine::Nanos before = output_.BoundaryBefore();
+  if (!reverseFrom_ || before >= output_.Boundary()) return wall_.WaitForInput(std::nullopt);
+  machine::Nanos due = reverseWall_ + (*reverseFrom_ - before);
+  if (wall_.Now() < due) return wall_.WaitForInput(due);
+  SeekTo(std::max(machine::Nanos{0}, *reverseFrom_ - (wall_.Now() - reverseWall_)));
 }
 
 // Paused, and not the one frame a step lets through.
