@@ -157,6 +157,7 @@ ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nan
   session_.Boot(from);
   frameAt_ = boundaryBefore_ = machine::Nanos{0};
   landing_.reset();
+  frameNumber_ = 0;
   Attach(from);
   if (stop) Pc().clock.ScheduleLook(*stop, [] { EndProgram(EndReason::Stopped); });
   ProgramEnded end;
@@ -192,6 +193,7 @@ void ShowOutput::OnFrame() {
   Raised reentry(inFrame_);
   machine::Nanos now = Pc().clock.Now();
   boundaryBefore_ = std::exchange(frameAt_, now);
+  ++frameNumber_;
   if (!landing_ && now >= liveFrom_) landing_ = now;
   ApplyInputs(now);
   if (!live_) {

@@ -44,6 +44,8 @@ class ShowOutput {
   // The frame boundary under way, and the one before it (0 at the first): the
   // same in every replay that reaches them.
   machine::Nanos Boundary() const { return frameAt_; }
+  // How many frame boundaries the show has passed, this one counted.
+  int64_t FrameNumber() const { return frameNumber_; }
   machine::Nanos BoundaryBefore() const { return boundaryBefore_; }
   // The moment this run goes on from (the start, or a seek's target), and
   // whether the boundary under way is the first at or after it.
@@ -91,6 +93,7 @@ class ShowOutput {
   machine::Picture picture_;
   machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0}, boundaryBefore_{0};
   std::optional<machine::Nanos> landing_;
+  int64_t frameNumber_ = 0;
   bool live_ = false;
   bool running_ = false;
   bool marksLater_ = false;

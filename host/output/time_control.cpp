@@ -14,7 +14,7 @@ void TimeControl::Command(TimeCommand command, machine::Nanos now) {
       break;
     case TimeCommand::kFrameStep:
       paused_ = true;
-      stepping_ = true;
+      ++steps_;
       break;
     case TimeCommand::kFrameBack: paused_ = true; SeekTo(output_.BoundaryBefore());
     case TimeCommand::kBack: SeekTo(StepFrom(now) - kSeekStep);
@@ -23,6 +23,11 @@ void TimeControl::Command(TimeCommand command, machine::Nanos now) {
     case TimeCommand::kNextScene: SeekTo(SceneStart(now, 1));
     case TimeCommand::kRestart: SeekTo(machine::Nanos{0});
   }
+}
+
+void TimeControl::SeekTo(machine::Nanos at) {
+  steps_ = 0;
+  output_.SeekTo(at);
 }
 
 // A step counts from the moment the run went on from (the start or the last
@@ -60,10 +65,12 @@ void TimeControl::WaitWhileHeld() {
   SeekTo(std::max(machine::Nanos{0}, *reverseFrom_ - (wall_.Now() - reverseWall_)));
 }
 
-// Paused, and not the one frame a step lets through.
+// Paused, and not a frame that a step lets through.
 bool TimeControl::HoldsAt() {
   if (!paused_) return false;
-  return !std::exchange(stepping_, false);
+  if (steps_ == 0) return true;
+  --steps_;
+  return false;
 }
 
 // The index of the scene playing at `at`: -1 before the first.
@@ -89,9 +96,11 @@ std::string TimeControl::SceneAt(machine::Nanos at) {
   return index < 0 ? std::string() : output_.MarksMayReplay().scenes[static_cast<size_t>(index)].name;
 }
 
+// To the frame: show time to the millisecond and the frame boundary's number.
 std::string TimeControl::Status(machine::Nanos at) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%.1f s", machine::ToSeconds(at));
+  char time[48];
+  std::snprintf(time, sizeof time, "%.3f s, frame %lld", machine::ToSeconds(at),
+                static_cast<long long>(output_.FrameNumber()));
   std::string scene = SceneAt(at);
   return (paused_ ? "paused, " : "") + (scene.empty() ? std::string() : scene + ", ") + time;
 }

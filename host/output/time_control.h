@@ -44,7 +44,7 @@ class TimeControl {
 
   // At the frame boundary `now`; a seek leaves the run (ShowOutput::SeekTo).
   void Command(TimeCommand command, machine::Nanos now);
-  [[noreturn]] void SeekTo(machine::Nanos at) { output_.SeekTo(at); }
+  [[noreturn]] void SeekTo(machine::Nanos at);
   // While `held`, the show plays backwards from the frame boundary on show at
   // the display's rate, silent, one frame back for each frame of wall time
   // (frames a slow seek passes are dropped); let go, it stays paused there.
@@ -68,7 +68,7 @@ class TimeControl {
   WallClock& wall_;
   Viewer& viewer_;
   bool paused_;
-  bool stepping_ = false;
+  int steps_ = 0;  // frames to let through, one for each step asked for
   std::optional<machine::Nanos> reverseFrom_;
   machine::Nanos reverseWall_{0};  // when reverse play began
 };

@@ -59,7 +59,9 @@ int WindowShow::SoundRepeat(const machine::AudioFormat& format) const {
 
 void WindowShow::Frame(machine::Nanos at) {
   if (audio_) audio_->HoldLatency();
-  if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
+  // A frame step shows its frame at once, and never moves show time on.
+  if (!control_.Paused())
+    if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
   if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
   HandleEvents(at);
   Present();

@@ -195,6 +195,15 @@ TEST(TimeControl, APauseHoldsShowTimeWhileTheWallClockRunsAndFrameStepsGoOneBoun
                                       << ::testing::PrintToString(Seconds(WholeAt(expected)));
 }
 
+// Steps given faster than the frames they let through are each taken.
+TEST(TimeControl, StepsGivenAtOnceGoAFrameEach) {
+  const WholeRun& whole = Whole();
+  auto holds =
+      Holds(FromSeconds(2), true, {Do(TimeCommand::kFrameStep, 1s), Do(TimeCommand::kFrameStep, 1s)});
+  auto first = std::ranges::find(whole.frames, whole.After(FromSeconds(2)));
+  EXPECT_EQ(holds, WholeAt({first[0], first[2]})) << ::testing::PrintToString(Seconds(holds));
+}
+
 struct SeekCase {
   const char* what;
   std::optional<double> from;  // paused there
