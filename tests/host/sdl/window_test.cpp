@@ -392,6 +392,33 @@ TEST_F(ShowInAWindow, ReversePlayGoesBackWhileTheKeyIsHeld) {
   AskAndWaitForTheEnd(window);
 }
 
+// The names of the process's threads that SDL's audio device runs.
+size_t AudioThreads(pid_t pid) {
+  size_t threads = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    threads += ReadWholeFile(task.path() / "comm").starts_with("SDLAudio");
+  return threads;
+}
+
+// Paused, the window wakes only for events: the audio device's thread is gone
+// until the show plays again.
+TEST_F(ShowInAWindow, PausedTheAudioDevicesThreadIsGone) {
+  StartDisplay();
+  Window window = StartShow({"--start-at", "picture", "--paused"});
+  ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
+  // The title comes just before the hold closes the device.
+  bool closed = false;
+  for (auto until = Clock::now() + 2s; !closed && Clock::now() < until; std::this_thread::sleep_for(20ms))
+    closed = AudioThreads(show->Pid()) == 0;
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(display->Keys(window, "alt+p"));
+  bool playing = false;
+  for (auto until = Clock::now() + 5s; !playing && Clock::now() < until; std::this_thread::sleep_for(20ms))
+    playing = AudioThreads(show->Pid()) > 0;
+  EXPECT_TRUE(playing) << "the device opens again for the sound: " << display->Title(window);
+  AskAndWaitForTheEnd(window);
+}
+
 TEST_F(ShowInAWindow, EscDuringTheMeltEndsTheShow) {
   auto headless = Headless();
   auto credits = std::find_if(headless.begin(), headless.end(), [](const std::string& e) {
