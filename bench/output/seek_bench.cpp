@@ -1,5 +1,6 @@
 // A seek is a replay from the start to the moment, as fast as the machine goes:
-// its cost at 1, 10, 20 and 28 s of show time, from the key to the landing frame
+// its cost at 1, 10, 20 and 28 s of show time (at 0 s, what every seek pays: the
+// boot and the landing frame's whole picture), from the key to the landing frame
 // handed to a sink that takes the sound as the window does; reverse play's frames
 // per second from 20 s; and, as the anchor in the same run, the whole show run
 // through the same sink.
@@ -79,7 +80,7 @@ double WholeRunMs() {
 
 int main() {
   std::printf("whole show through the sink: %.1f ms (median of 5)\n", WholeRunMs());
-  for (double seconds : {1.0, 10.0, 20.0, 28.0}) {
+  for (double seconds : {0.0, 1.0, 10.0, 20.0, 28.0}) {
     host::Options options = OurShow();
     host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     output.MarksMayReplay();
