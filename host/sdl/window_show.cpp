@@ -78,8 +78,8 @@ void WindowShow::Present() {
   }
 }
 
-// Show time stands still: the picture holds, the device stops where it is, and
-// only the viewer's events are waited for.
+// Show time stands still: the picture holds, the device closes, and only the
+// viewer's events are waited for.
 void WindowShow::Held(bool held, machine::Nanos at) {
   if (audio_) audio_->Pause(held);
   if (held) {
