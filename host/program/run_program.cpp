@@ -59,8 +59,11 @@ std::string Seconds(machine::Nanos t) {
 // was. Only a headless show has an end that a screenshot can be past: a window
 // waits on its last screen.
 std::optional<std::string> RefusedMoments(const Options& options) {
+  bool writes = !options.screenshots.empty() || options.recordAudio || options.timeline ||
+                options.tracePorts || options.captions || options.recordVideo;
   bool past = options.headless && !options.screenshots.empty();
-  if (!options.startAt && !options.stopAt && !past) return std::nullopt;
+  // A line that writes nothing has nothing to keep: the run refuses it itself.
+  if (!writes || (!options.startAt && !options.stopAt && !past)) return std::nullopt;
   ShowMarks marks = QuietShowMarks(options);
   // A quiet run cut short by a signal knows too little: the run ends by the signal.
   if (StopSignal()) return std::nullopt;
@@ -102,7 +105,7 @@ int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless, Pn
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* exit = std::get_if<Exit>(&parsed)) return Answer(*exit);
   if (auto why = RefusedMoments(std::get<Options>(parsed)))
-    return Answer({kBadCommandLine, "vorl-intro: " + *why + " (try --help)\n"});
+    return Answer({kBadCommandLine, "vorl-intro: " + *why + "\n"});
   int status = RunShow(std::get<Options>(parsed), shown, headless, writePng);
   // Every output is finished: a signal from here on ends the process by itself.
   StopCatchingSignals();

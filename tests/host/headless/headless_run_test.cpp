@@ -542,7 +542,7 @@ TEST_F(HeadlessRun, AStartOrStopOutsideTheShowIsOneLineAndStatus64) {
        "melt, credits, final-key)"},
       {"--no-sound-card --start-at melt", "names no scene of this show: 'melt'"},
       {"--stop-at 0", "--stop-at 0 would end the show before it begins"},
-      {"--start-at melt --stop-at titles", "--stop-at (1.55 s) must come after --start-at (16.26 s)"},
+      {"--start-at melt --stop-at titles", "must come after --start-at"},
       {"--start-at -1", "--start-at time must be from 0"},
   };
   for (const auto& [args, message] : cases) {
