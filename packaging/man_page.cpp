@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 
 namespace {
 
