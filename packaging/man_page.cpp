@@ -132,7 +132,10 @@ std::string OptionHead(const Entry& entry, bool& repeated) {
     if (comma == std::string::npos) break;
     from = comma + 1;
   }
-  if (space != std::string::npos) out += " " + Form(head.substr(space + 1));
+  if (space != std::string::npos) {
+    out += ' ';
+    out += Form(head.substr(space + 1));
+  }
   return out;
 }
 
