@@ -53,10 +53,10 @@ for (const part of parts) copyFileSync(join(partsDir, part), join(out, part));
 const data = new URL('../../data/', import.meta.url).pathname;
 for (const file of ['kr-z12.gif', 'rumble.wav']) copyFileSync(join(data, file), join(out, 'data', file));
 
-// The worker keeps what a visit loads; what only an install or a link preview fetches
-// (the large icons, the preview picture) stays online.
+// The worker keeps what a visit loads, the icon the browser fetches for the manifest
+// included; the install's large icon and the link preview's picture stay online.
 const kept = ['./', ...files.keys(), 'data/kr-z12.gif', 'data/rumble.wav',
-  ...parts.filter((part) => !/^(show\.png|icon-(192|512)\.png)$/.test(part))];
+  ...parts.filter((part) => !/^(show\.png|icon-512\.png)$/.test(part))];
 const version = hashOf([...files.keys(), ...parts.map((part) => hashOf(readFileSync(join(partsDir, part))))].join());
 const worker = readFileSync(workerSource, 'utf8')
   .replace("'@VERSION@'", JSON.stringify(version))

@@ -24,7 +24,7 @@ function errorsOf(page) {
   const errors = [];
   browser.listeners.push(({ method, params, sessionId }) => {
     if (sessionId !== page.sessionId) return;
-    if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(params.entry.text);
+    if (method === 'Log.entryAdded' && params.entry.level === 'error') errors.push(`${params.entry.text} ${params.entry.url ?? ''}`.trim());
     if (method === 'Runtime.exceptionThrown') errors.push(params.exceptionDetails.exception?.description);
     if (method === 'Runtime.consoleAPICalled' && params.type === 'error') errors.push(JSON.stringify(params.args));
   });
