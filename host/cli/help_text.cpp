@@ -55,7 +55,8 @@ Exit status:
                               video export (package vorl-intro-video) is missing
                               or lacks an encoder that --record-video needs
   74                          an output could not be written
-  128+N                       ended by signal N (129: SIGHUP, 130: SIGINT,
+  128+N                       ended by signal N, any whose default ends a
+                              process but KILL (129: SIGHUP, 130: SIGINT,
                               143: SIGTERM), every output finished
 
 Examples:
