@@ -101,10 +101,23 @@ CLI::Validator SpeedRange() {
 Size ParseFourByThree(const std::string& text, std::string_view flag) {
   auto x = text.find('x');
   auto width = PlainWhole(std::string_view(text).substr(0, x), 7680);
-  auto height = x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
+  auto height =
+      x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
   if (!width || !height || *width * 3 != *height * 4 || *width < 320 || *height % 2 != 0)
     throw BadArgument{std::string(flag) + " wants an even 4:3 size from 320x240 to 7680x5760, not '" + text +
                       "'"};
+  return {*width, *height};
+}
+
+// A clip's size: 4:3, or 16:10 to keep the 320x200 mode's pixels whole, up to 3840 wide.
+Size ParseClipSize(const std::string& text) {
+  auto x = text.find('x');
+  auto width = PlainWhole(std::string_view(text).substr(0, x), 3840);
+  auto height =
+      x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 2880);
+  if (!width || !height || *width < 320 || (*width * 3 != *height * 4 && *width * 5 != *height * 8))
+    throw BadArgument{"--video-size for a .gif wants a 4:3 or 16:10 size from 320x200 to 3840x2880, not '" +
+                      text + "'"};
   return {*width, *height};
 }
 
@@ -112,16 +125,31 @@ void InterpretVideo(const Words& words, Options& options) {
   if (!options.recordVideo && (words.videoSize || words.videoFps))
     throw BadArgument{std::string(words.videoSize ? "--video-size" : "--video-fps") +
                       " needs --record-video"};
-  if (words.videoFps && options.recordVideo->extension() != ".mp4")
-    throw BadArgument{"--video-fps is for .mp4 videos: a .mkv keeps each picture's own time"};
+  if (words.videoFps &&
+      (options.recordVideo->extension() == ".mkv" || options.recordVideo->extension() == ".gif"))
+    throw BadArgument{
+        "--video-fps is for .mp4 and .webm videos: a .mkv or .gif keeps each picture's own time"};
   if (options.recordVideo) {
     auto ending = options.recordVideo->extension();
-    if (ending != ".mkv" && ending != ".mp4")
-      throw BadArgument{"--record-video wants a file ending in .mkv or .mp4, not '" +
+    if (ending != ".mkv" && ending != ".mp4" && ending != ".webm" && ending != ".gif")
+      throw BadArgument{"--record-video wants a file ending in .mkv, .mp4, .webm or .gif, not '" +
                         options.recordVideo->string() + "'"};
   }
-  if (words.videoSize) {
+  bool gif = options.recordVideo && options.recordVideo->extension() == ".gif";
+  if (gif) {
+    // Each pixel of the 320x200 mode a 2x2 block, shown at 4:3 by the file's pixel aspect.
+    options.videoWidth = 640;
+    options.videoHeight = 400;
+  }
+  if (words.videoSize && gif) {
+    Size size = ParseClipSize(*words.videoSize);
+    options.videoWidth = size.width;
+    options.videoHeight = size.height;
+  } else if (words.videoSize) {
     Size size = ParseFourByThree(*words.videoSize, "--video-size");
+    // A page's clip has no use for more, and VP9 holds 3.4 GB at the largest.
+    if (options.recordVideo->extension() == ".webm" && size.width > 3840)
+      throw BadArgument{"--video-size for a .webm goes up to 3840x2880, not '" + *words.videoSize + "'"};
     options.videoWidth = size.width;
     options.videoHeight = size.height;
   }
@@ -265,12 +293,14 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                  "write the typed lines as captions, WebVTT or SRT, when the run ends (any host)")
       ->type_name("FILE.vtt|FILE.srt");
   app.add_option("--record-video", options.recordVideo,
-                 "write the show as a video with its sound: .mkv lossless and frame-exact, .mp4 to share")
-      ->type_name("FILE.mkv|FILE.mp4");
-  app.add_option("--video-size", words.videoSize, "the video's picture size, 4:3 (default 1440x1080)")
+                 "write the show as a video with its sound: .mkv lossless and frame-exact, .mp4 to share, "
+                 ".webm (VP9 + Opus) for a web page, .gif an exact looping clip")
+      ->type_name("FILE.mkv|FILE.mp4|FILE.webm|FILE.gif");
+  app.add_option("--video-size", words.videoSize,
+                 "the video's picture size, 4:3 (default 1440x1080), or 16:10 for a .gif (default 640x400)")
       ->type_name("WxH");
   app.add_option("--video-fps", words.videoFps,
-                 "the .mp4 video's frame rate, or native for the display's own (default 60)")
+                 "the .mp4 or .webm video's frame rate, or native for the display's own (default 60)")
       ->type_name("N|native");
   app.add_option("--start-at", words.startAt,
                  "start the show at show time T seconds, or where scene SCENE begins: logo, titles, "

@@ -142,10 +142,11 @@ ShowSession::~ShowSession() {
 }
 
 // Every other output as far as the show got: the recording's header holding
-// the bytes played so far, the lines typed so far.
+// the bytes played so far, the lines typed so far. Both are on the run's own
+// time, as its video is.
 void ShowSession::FinishOutputs() {
   if (captionsFile_) {
-    if (!WriteCaptions(*captionsFile_, Marks().captions))
+    if (!WriteCaptions(*captionsFile_, CuesWithin(Marks().captions, quietUntil_, pc_->clock.Now())))
       ReportOutputFailure("--captions", *captionsFile_, std::strerror(errno));
     captionsFile_.reset();
   }

@@ -217,6 +217,12 @@ std::vector<Chapter> ReadChapters(const fs::path& video) {
   return chapters;
 }
 
+// The encoder's settings as the stream holds them.
+std::string EncoderThreads(const std::string& bytes) {
+  auto at = bytes.find(" threads=");
+  return at == std::string::npos ? "" : bytes.substr(at + 1, bytes.find(' ', at + 1) - at - 1);
+}
+
 // The whole show at 640x480 in the archive form, with everything to check it against.
 class ArchiveVideo : public ::testing::Test {
  protected:
@@ -461,21 +467,29 @@ TEST_F(ArchiveVideo, ChaptersAreTheScenesAndSubtitlesTheTypedLines) {
   }
 }
 
+// On any machine: the second run sees one core, and the encoder's settings
+// in the stream name the same threads.
 TEST_F(ArchiveVideo, TwoRunsGiveTheSameBytes) {
   Workspace again("archive-again");
-  ASSERT_EQ(again.Start("--video-size 640x480 --record-video " + (again / "show.mkv").string()).status, 0);
+  ASSERT_EQ(
+      again.Start("--video-size 640x480 --record-video " + (again / "show.mkv").string(), "taskset -c 0 ")
+          .status,
+      0);
   std::string first = ReadWholeFile(*space / "show.mkv"), second = ReadWholeFile(again / "show.mkv");
   EXPECT_GT(first.size(), 100'000u);
+  EXPECT_EQ(EncoderThreads(first), "threads=8");
   EXPECT_TRUE(first == second);
 }
 
-// From a scene on, the video's chapters and captions start with it.
+// From a scene on, the video's chapters and captions start with it, and the
+// captions file beside it is on the same time.
 TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
   Workspace space("part");
-  ASSERT_EQ(
-      space.Start("--start-at melt --video-size 320x240 --record-video " + (space / "part.mkv").string())
-          .status,
-      0);
+  ASSERT_EQ(space
+                .Start("--start-at melt --video-size 320x240 --record-video " +
+                       (space / "part.mkv").string() + " --captions " + (space / "part.srt").string())
+                .status,
+            0);
   auto chapters = ReadChapters(space / "part.mkv");
   std::vector<std::string> titles;
   for (const Chapter& chapter : chapters) titles.push_back(chapter.title);
@@ -488,6 +502,28 @@ TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
   ASSERT_FALSE(cues.empty());
   EXPECT_EQ(cues.front().text, "t");  // the first credit line's first letter
   EXPECT_GT(cues.front().from, std::llround(chapters[1].start * 1000) - 1);
+  auto sidecar = ReadSrt(ReadWholeFile(space / "part.srt"));
+  ASSERT_EQ(sidecar.size(), cues.size());
+  for (size_t i = 0; i < cues.size(); ++i) {
+    EXPECT_EQ(sidecar[i].text, cues[i].text) << i;
+    EXPECT_LE(std::abs(sidecar[i].from - cues[i].from), 1) << i;
+  }
+}
+
+// A part that ends before the show does has chapters and a length that end
+// with it.
+TEST(PartVideo, StoppedEarlyEndsItsChaptersWithIt) {
+  Workspace space("part-stopped");
+  ASSERT_EQ(
+      space.Start("--stop-at 12 --video-size 320x240 --record-video " + (space / "part.mp4").string()).status,
+      0);
+  auto chapters = ReadChapters(space / "part.mp4");
+  ASSERT_FALSE(chapters.empty());
+  double length = std::stod(Tool("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                                 (space / "part.mp4").string() + "'"));
+  EXPECT_NEAR(length, 12.0, 0.05);
+  EXPECT_NEAR(chapters.back().end, 12.0, 0.05);
+  EXPECT_LT(chapters.size(), 7u);
 }
 
 // With no show files the program stops at the sound with its message: a short
@@ -560,6 +596,12 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
   EXPECT_EQ(ReadChapters(space / "show.mp4").size(), 7u);
   ExpectDescribed(space / "show.mp4");
+  // The typed lines are in the picture: their track is there, not shown by default.
+  EXPECT_EQ(
+      Tool("ffprobe -v error -select_streams s -show_entries stream=codec_name:stream_disposition=default "
+           "-of csv=p=0 '" +
+           (space / "show.mp4").string() + "'"),
+      "mov_text,0\n");
   // One cue at a time: each typed line stands in the one on show at its middle.
   auto lines = ReadSrt(ReadWholeFile(space / "show.srt"));
   auto cues = ReadSrt(Tool("ffmpeg -v error -i '" + (space / "show.mp4").string() + "' -map 0:s -f srt -"));
@@ -574,12 +616,13 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   }
 }
 
-TEST(SharingVideoRuns, TwoGiveTheSameBytes) {
+TEST(SharingVideoRuns, TwoGiveTheSameBytesWhateverTheCoresSeen) {
   Workspace space("sharing-twice");
-  for (const char* name : {"a.mp4", "b.mp4"})
-    ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / name).string()).status, 0);
+  for (auto [name, cores] : {std::pair{"a.mp4", "taskset -c 0 "}, std::pair{"b.mp4", ""}})
+    ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / name).string(), cores).status, 0);
   std::string first = ReadWholeFile(space / "a.mp4");
   EXPECT_GT(first.size(), 10'000u);
+  EXPECT_EQ(EncoderThreads(first), "threads=8");
   EXPECT_TRUE(first == ReadWholeFile(space / "b.mp4"));
 }
 
@@ -611,17 +654,20 @@ TEST_P(BadVideoArguments, StopBeforeTheShowWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadVideoArguments,
     ::testing::Values(BadVideoCase{"--record-video show.avi",
-                                   "--record-video wants a file ending in .mkv or .mp4"},
+                                   "--record-video wants a file ending in .mkv, .mp4, .webm or .gif"},
                       BadVideoCase{"--record-video show", "--record-video wants"},
                       BadVideoCase{"--record-video /nonexistent/show.mkv", "--record-video cannot write"},
                       BadVideoCase{"--record-video v.mkv --video-size 800x500", "--video-size wants"},
                       BadVideoCase{"--record-video v.mkv --video-size 316x237", "--video-size wants"},
                       BadVideoCase{"--record-video v.mkv --video-size 7688x5766", "--video-size wants"},
                       BadVideoCase{"--record-video v.mkv --video-size 640x", "--video-size wants"},
+                      BadVideoCase{"--record-video v.webm --video-size 5760x4320",
+                                   "--video-size for a .webm goes up to 3840x2880"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 0", "--video-fps wants"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 241", "--video-fps wants"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 30.5", "--video-fps wants"},
-                      BadVideoCase{"--record-video v.mkv --video-fps 30", "--video-fps is for .mp4 videos"},
+                      BadVideoCase{"--record-video v.mkv --video-fps 30",
+                                   "--video-fps is for .mp4 and .webm videos"},
                       BadVideoCase{"--video-size 640x480", "--video-size needs --record-video"},
                       BadVideoCase{"--video-fps native", "--video-fps needs --record-video"}));
 
