@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 
 namespace host {
 

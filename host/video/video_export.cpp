@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-#include "host/captions_file.h"
 #include "host/clip/gif_recording.h"
-#include "host/output_file.h"
-#include "host/show_marks.h"
+#include "host/files/captions_file.h"
+#include "host/files/output_file.h"
+#include "host/marks/show_marks.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 
