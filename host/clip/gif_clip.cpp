@@ -56,20 +56,26 @@ GifClip::GifClip(int width, int height, uint8_t aspect)
   if (width > 0xFFFF || height > 0xFFFF) throw std::invalid_argument("a GIF is at most 65535 pixels a side");
 }
 
+// A picture is written once the next is known to stand long enough: one
+// shown for too short a time gives way to the next, which starts on time,
+// and the one before it is held until then. The first always stands.
 void GifClip::Show(const uint32_t* pixels, machine::Nanos at) {
-  std::vector<uint32_t> picture(pixels, pixels + canvas_.size());
-  int64_t slot = SlotOf(at);
-  if (waiting_) {
-    if (picture == waiting_->pixels) return;  // still the same picture
-    // One too short to keep gives way to this one, which starts on time.
-    if (slot - waiting_->slot >= kShortestDelay) Write(*waiting_, slot - waiting_->slot);
+  Waiting picture{{pixels, pixels + canvas_.size()}, SlotOf(at)};
+  if (held_ && picture.pixels == held_->pixels) return;  // still the same picture
+  if (held_ && ready_ && picture.slot - held_->slot < kShortestDelay) {
+    held_ = std::move(picture);
+    return;
   }
-  waiting_ = Waiting{std::move(picture), slot};
+  if (ready_) Write(*ready_, held_->slot - ready_->slot);
+  ready_ = std::move(held_);
+  held_ = std::move(picture);
 }
 
 std::string GifClip::Finish(machine::Nanos end) {
-  if (waiting_) Write(*waiting_, std::max<int64_t>(1, SlotOf(end) - waiting_->slot));
-  waiting_.reset();
+  if (ready_) Write(*ready_, held_->slot - ready_->slot);
+  if (held_) Write(*held_, std::max<int64_t>(1, SlotOf(end) - held_->slot));
+  ready_.reset();
+  held_.reset();
   std::string file = std::move(bytes_);
   file += gifenc::kTrailer;
   return file;

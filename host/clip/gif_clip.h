@@ -15,7 +15,8 @@ namespace host {
 // colours are not the first picture's. Delays are laid on the format's
 // hundredths of a second from show time, so each frame starts within 5 ms of
 // its picture and rounding never adds up. A picture shown for less than two
-// hundredths (the shortest delay browsers keep) gives way to the next. Needs
+// hundredths (the shortest delay browsers keep) gives way to the next, but
+// for the first. Needs
 // no video library, so that any host can make one.
 class GifClip {
  public:
@@ -38,7 +39,8 @@ class GifClip {
   std::string bytes_;
   std::vector<uint32_t> canvas_;  // what the file shows after its last frame
   std::vector<uint32_t> global_;  // the first picture's colours, the file's own table
-  std::optional<Waiting> waiting_;
+  std::optional<Waiting> ready_;  // its time known, to be written
+  std::optional<Waiting> held_;   // the picture on show, its time not yet known
   uint8_t aspect_;
 };
 

@@ -1,5 +1,6 @@
 // Videos written by the real binary, read back through FFmpeg's decoders and
 // held against the show's own screenshots, sound recording and timeline.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -524,6 +525,99 @@ TEST(PartVideo, StoppedEarlyEndsItsChaptersWithIt) {
   EXPECT_NEAR(length, 12.0, 0.05);
   EXPECT_NEAR(chapters.back().end, 12.0, 0.05);
   EXPECT_LT(chapters.size(), 7u);
+}
+
+// A clip's frames as a viewer sees them: each drawn over the last, its
+// transparent pixels leaving what was there, each from its start on the
+// format's hundredths of a second.
+struct ClipFrame {
+  int64_t start;  // hundredths of a second
+  Picture picture;
+};
+
+struct Clip {
+  std::vector<ClipFrame> frames;
+  int64_t length = 0;  // hundredths of a second
+  int width = 0, height = 0, aspect = 0;
+};
+
+Clip DecodeClip(const fs::path& file) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  EXPECT_NE(gif, nullptr) << GifErrorString(error);
+  if (!gif) return {};
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  Clip clip{{}, 0, gif->SWidth, gif->SHeight, gif->AspectByte};
+  Picture canvas{gif->SWidth, gif->SHeight,
+                 std::vector<uint8_t>(static_cast<size_t>(gif->SWidth) * gif->SHeight * 3)};
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    const ColorMapObject* colours = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const GifImageDesc& d = image.ImageDesc;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+        if (index == control.TransparentColor) continue;
+        const GifColorType& c = colours->Colors[index];
+        size_t at = (static_cast<size_t>(d.Top + y) * canvas.width + d.Left + x) * 3;
+        canvas.rgb[at] = c.Red, canvas.rgb[at + 1] = c.Green, canvas.rgb[at + 2] = c.Blue;
+      }
+    clip.frames.push_back({clip.length, canvas});
+    clip.length += control.DelayTime;
+  }
+  DGifCloseFile(gif, &error);
+  return clip;
+}
+
+// The picture and the melt as a clip: every frame is exactly the picture on
+// show at its start, which lies within 10 ms of the show's, and the clip lasts
+// as long as the part of the show.
+TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
+  Workspace space("gif");
+  ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
+  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  RunResult run = space.Start("--start-at picture --stop-at credits --record-video " +
+                              (space / "c.gif").string() + " --timeline " + (space / "c.jsonl").string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  Timeline part = ReadTimeline(space / "c.jsonl");
+  ASSERT_NE(part.lines.front().find("\"clear\""), std::string::npos);  // the picture's scene starts so
+  int64_t origin = NearestAtOrAfter(boundaries, Timeline::TimeOf(part.lines.front()));
+  Clip clip = DecodeClip(space / "c.gif");
+  EXPECT_EQ(clip.width, 640);
+  EXPECT_EQ(clip.height, 400);
+  EXPECT_EQ(clip.aspect, 38);  // 640x400 shown at 4:3
+  ASSERT_GT(clip.frames.size(), 100u);
+  EXPECT_NEAR(static_cast<double>(clip.length) / 100, part.end - static_cast<double>(origin) / 1e9, 0.010);
+  std::string shots;
+  std::vector<int64_t> moments;
+  for (const ClipFrame& frame : clip.frames) {
+    int64_t at = origin + frame.start * 10'000'000;
+    auto nearest = std::min_element(boundaries.begin(), boundaries.end(), [&](int64_t a, int64_t b) {
+      return std::abs(a - at) < std::abs(b - at);
+    });
+    ASSERT_LE(std::abs(*nearest - at), 10'000'000) << frame.start;
+    moments.push_back(*nearest);
+    shots += " --screenshot " + SecondsText(*nearest) + "=" +
+             (space / (std::to_string(moments.size()) + ".png")).string();
+  }
+  ASSERT_EQ(space.Start("--start-at picture --stop-at credits" + shots).status, 0);
+  for (size_t k = 0; k < clip.frames.size(); ++k) {
+    Picture native = ReadRgbPng(space / (std::to_string(k + 1) + ".png"));
+    const Picture& shown = clip.frames[k].picture;
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        size_t from = (static_cast<size_t>((2 * y + 1) * native.height / (2 * shown.height)) * native.width +
+                       static_cast<size_t>((2 * x + 1) * native.width / (2 * shown.width))) *
+                      3;
+        size_t at = (static_cast<size_t>(y) * shown.width + x) * 3;
+        differing += !std::equal(&shown.rgb[at], &shown.rgb[at] + 3, &native.rgb[from]);
+      }
+    ASSERT_EQ(differing, 0) << "frame " << k << " from " << clip.frames[k].start << " cs, show time "
+                            << SecondsText(moments[k]);
+  }
 }
 
 // With no show files the program stops at the sound with its message: a short
