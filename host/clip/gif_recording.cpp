@@ -28,7 +28,8 @@ void GifRecording::Picture(const machine::Picture& picture, RowSpan, machine::Na
     uint32_t* out = &scaled_[static_cast<size_t>(y) * width_];
     for (int x = 0; x < width_; ++x) out[x] = row[(2 * x + 1) * picture.width / (2 * width_)];
   }
-  clip_->Show(scaled_.data(), at - origin_);
+  reached_ = at - origin_;
+  clip_->Show(scaled_.data(), reached_);
   ++shown_;
 }
 

@@ -16,7 +16,8 @@ class GifRecording final : public ShowSink {
  public:
   GifRecording(std::filesystem::path file, int width, int height);
 
-  void Begin(machine::Nanos at) override { origin_ = at; }
+  // After a seek the clip goes on from where it stood, in the order shown.
+  void Begin(machine::Nanos at) override { origin_ = at - reached_; }
   void Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) override;
   void End(machine::Nanos at) override;
 
@@ -29,7 +30,7 @@ class GifRecording final : public ShowSink {
   int width_, height_;
   std::optional<GifClip> clip_;
   std::vector<uint32_t> scaled_;
-  machine::Nanos origin_{0};
+  machine::Nanos origin_{0}, reached_{0};  // the clip's own time: from its start, and so far
   int64_t shown_ = 0;
   bool whole_ = false;
 };
