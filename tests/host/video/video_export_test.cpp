@@ -712,12 +712,18 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
 
 TEST(SharingVideoRuns, TwoGiveTheSameBytesWhateverTheCoresSeen) {
   Workspace space("sharing-twice");
-  for (auto [name, cores] : {std::pair{"a.mp4", "taskset -c 0 "}, std::pair{"b.mp4", ""}})
-    ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / name).string(), cores).status, 0);
-  std::string first = ReadWholeFile(space / "a.mp4");
-  EXPECT_GT(first.size(), 10'000u);
-  EXPECT_EQ(EncoderThreads(first), "threads=8");
-  EXPECT_TRUE(first == ReadWholeFile(space / "b.mp4"));
+  for (std::string form : {".mp4", ".webm"}) {
+    for (auto [name, cores] : {std::pair{"a", "taskset -c 0 "}, std::pair{"b", ""}})
+      ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / (name + form)).string(), cores)
+                    .status,
+                0);
+    std::string first = ReadWholeFile(space / ("a" + form));
+    EXPECT_GT(first.size(), 10'000u) << form;
+    if (form == ".mp4") {
+      EXPECT_EQ(EncoderThreads(first), "threads=8");
+    }
+    EXPECT_TRUE(first == ReadWholeFile(space / ("b" + form))) << form;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SharingVideo,
