@@ -52,19 +52,27 @@ std::nullopt_t RunningHeadless(const std::string& why, const Options& options) {
   if (!writes)
     std::cerr << "; for a picture, add --screenshot T=FILE.png"
               << (video ? "; for a video, --record-video FILE.mp4"
-                        : "; for a video, install the package vorl-intro-video");
+                  : VORL_VIDEO_BUILT
+                      ? "; for a video, install the package vorl-intro-video"
+                      : "; for a video, build the video export: ./run-show --record-video FILE.mp4");
   std::cerr << "\n";
   return std::nullopt;
 }
 
-// An install without the video export's package has the modules' folder but not its modules.
+// An install without the video export's package has the modules' folder but not its
+// modules; a build made without the export says how to build it.
 int VideoMissing(const std::string& file, const std::string& error) {
   std::string unused;
   fs::path folder = ProgramFolder(unused), modules = folder / ".." / VORL_MODULE_DIR;
   bool notInstalled = !folder.empty() && fs::is_directory(modules) && !fs::exists(modules / file);
-  std::cerr << "vorl-intro: cannot write videos ("
-            << (notInstalled ? "the video export is the package vorl-intro-video: install it" : error)
-            << ")\n";
+  std::string why = error;
+  if (!VORL_VIDEO_BUILT)
+    why =
+        "this build has no video export: ./run-show --record-video FILE builds it, as does configuring "
+        "with -DVORL_VIDEO=ON";
+  else if (notInstalled)
+    why = "the video export is the package vorl-intro-video: install it";
+  std::cerr << "vorl-intro: cannot write videos (" << why << ")\n";
   return kEncoderMissing;
 }
 
