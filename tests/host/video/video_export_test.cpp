@@ -517,6 +517,33 @@ TEST(ShortVideo, EndsWithTheShowsMessageAndIsExactInTheTextModeToo) {
   }
 }
 
+// With --look crt, at the logo, the titles, the picture, the melt and the
+// credits, the archive's frame is the crt screenshot of its moment.
+TEST(CrtVideo, TheArchiveIsInTheLookAsTheScreenshotsAre) {
+  Workspace space("crt");
+  ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
+  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  std::string shots;
+  std::vector<double> looks;
+  const std::pair<const char*, double> scenes[] = {
+      {"logo", 0.7}, {"titles", 3.5}, {"picture", 12}, {"melt", 17}, {"credits", 25}};
+  for (auto [scene, near] : scenes) {
+    int64_t at = NearestAtOrAfter(boundaries, near);
+    shots += " --screenshot " + SecondsText(at) + "=" + (space / (std::string(scene) + ".png")).string();
+    looks.push_back(ToMillisecond(FirstFrameFrom(at)));
+  }
+  RunResult run = space.Start("--look crt --screenshot-size 1440x1080 --stop-at 26 --record-video " +
+                              (space / "crt.mkv").string() + shots);
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedVideo video = Decode(space / "crt.mkv", looks);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    Picture shot = ReadRgbPng(space / (std::string(scenes[i].first) + ".png"));
+    ASSERT_EQ(shot.width, 1440) << scenes[i].first;
+    ASSERT_TRUE(video.shownAt.count(looks[i])) << scenes[i].first;
+    EXPECT_EQ(AtPixelCentres(shot, video.shownAt.at(looks[i]), 1440, 1080).largest, 0) << scenes[i].first;
+  }
+}
+
 struct SharingCase {
   const char* fps;
   double frameRate;  // 0: the display's own frame times
