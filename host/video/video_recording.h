@@ -28,6 +28,7 @@ class VideoRecording final : public ShowSink {
   int SoundRepeat(const machine::AudioFormat& format) const override {
     return SoundTrack::Repeat(settings_.form, format);
   }
+  bool HearsThePeriodStage() const override { return settings_.form != VideoForm::Archive; }
   void Frame(machine::Nanos at) override;
   // The video ends with the show.
   void End(machine::Nanos at) override;
