@@ -53,7 +53,9 @@ class ShowOutput::SinkSound {
   void Format(const machine::AudioFormat& format) {
     repeat_ = std::max(1, sink_.SoundRepeat(format));
     channels_ = static_cast<size_t>(format.channels);
-    timeline_.Format({format.frameRate * repeat_, format.channels});
+    machine::AudioFormat repeated = format;
+    repeated.frameRate *= repeat_;
+    timeline_.Format(repeated);
   }
   void Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
     if (repeat_ == 1) return timeline_.Samples(samples, firstSampleAt);

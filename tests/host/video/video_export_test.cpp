@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "decoded_video.h"
+#include "tests/host/output/period_tones.h"
 #include "tests/support/capture.h"
 #include "tests/support/rgb_png.h"
 
@@ -541,6 +542,40 @@ TEST(CrtVideo, TheArchiveIsInTheLookAsTheScreenshotsAre) {
     ASSERT_EQ(shot.width, 1440) << scenes[i].first;
     ASSERT_TRUE(video.shownAt.count(looks[i])) << scenes[i].first;
     EXPECT_EQ(AtPixelCentres(shot, video.shownAt.at(looks[i]), 1440, 1080).largest, 0) << scenes[i].first;
+  }
+}
+
+// The .mp4's sound through the card's output stage: a 1 kHz and a 5 kHz tone
+// attenuated as the modelled low-pass says, against the same show's card sound;
+// a stereo show sets the bypass bit and is not filtered. --record-audio stays
+// the card's own bytes.
+TEST(PeriodSound, TheSharingVideosToneLevelsFollowTheModelledFilter) {
+  using namespace period_testing;
+  for (int channels : {1, 2}) {
+    Workspace space("period-" + std::to_string(channels));
+    std::ofstream(space / "dos/rumble.wav", std::ios::binary) << ToneWave(channels);
+    auto run = [&](const std::string& name, const std::string& args) {
+      RunResult result =
+          space.Start("--stop-at picture --record-video " + (space / (name + ".mp4")).string() +
+                      " --record-audio " + (space / (name + ".wav")).string() + " --timeline " +
+                      (space / (name + ".jsonl")).string() + " " + args);
+      EXPECT_EQ(result.status, 0) << result.err;
+      Tool("ffmpeg -v error -y -i " + (space / (name + ".mp4")).string() + " -vn " +
+           (space / (name + "-track.wav")).string());
+      return (space / (name + "-track.wav")).string();
+    };
+    std::string card = run("card", ""), period = run("period", "--sound period");
+    EXPECT_EQ(ReadWholeFile(space / "period.wav"), ReadWholeFile(space / "card.wav"));
+    std::string timeline = ReadWholeFile(space / "card.jsonl");
+    std::smatch block;
+    ASSERT_TRUE(std::regex_search(timeline, block, std::regex(R"(\{"t":([0-9.]+),"event":"block")")));
+    double start = std::stod(block[1]);
+    for (size_t i = 0; i < 2; ++i) {
+      double from = start + kToneSeconds * (static_cast<double>(i) + 0.25), length = kToneSeconds / 2;
+      double gain = 20 * std::log10(SoxRms(period, from, length) / SoxRms(card, from, length));
+      double expected = channels == 2 ? 0 : ModelledDb(kTonesHz[i]);
+      EXPECT_NEAR(gain, expected, 1.0) << kTonesHz[i] << " Hz, " << channels << " channels";
+    }
   }
 }
 
