@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/view/picture_scaler.h"
+#include "tests/host/output/period_tones.h"
 
 namespace {
 
@@ -273,6 +274,35 @@ TEST_F(ShowInAWindow, TheCrtLookIsTheScreenshotsAndAltCSwitchesItOff) {
   EXPECT_TRUE(CaptureWindow(window).rgb == SharplyScaled(credits, shown.width, shown.height).rgb);
   ASSERT_TRUE(display->Keys(window, "space"));
   EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
+}
+
+// The window's sound through the period stage, as SDL's disk device writes
+// it: the 5 kHz tone attenuated as the modelled low-pass says, the 1 kHz one
+// nearly not, against the same show's card sound.
+TEST_F(ShowInAWindow, ThePeriodSoundReachesTheDeviceAsTheModelledFilterSays) {
+  using namespace period_testing;
+  std::ofstream(dir / "dos/rumble.wav", std::ios::binary) << ToneWave(1);
+  StartDisplay();
+  const std::string raw = "-t raw -r 48000 -e signed -b 16 -c 2";
+  auto play = [&](const std::string& name, std::vector<std::string> args) {
+    args.insert(args.end(), {"--stop-at", "picture"});
+    StartShow(args, "disk");
+    EXPECT_EQ(show->WaitForExit(60s), 0) << ReadWholeFile(dir / "out");
+    fs::rename(dir / "sdlaudio.raw", dir / (name + ".raw"));
+    return (dir / (name + ".raw")).string();
+  };
+  std::string card = play("card", {}), period = play("period", {"--sound", "period"});
+  auto events = Events(Timeline());
+  auto block = std::ranges::find_if(events, [](const std::string& event) {
+    return event.find("\"event\":\"block\"") != std::string::npos;
+  });
+  ASSERT_NE(block, events.end());
+  double start = Number(*block, "t");
+  for (size_t i = 0; i < 2; ++i) {
+    double from = start + kToneSeconds * (static_cast<double>(i) + 0.3), length = kToneSeconds / 3;
+    double gain = 20 * std::log10(SoxRms(period, from, length, raw) / SoxRms(card, from, length, raw));
+    EXPECT_NEAR(gain, ModelledDb(kTonesHz[i]), 1.0) << kTonesHz[i] << " Hz";
+  }
 }
 
 // Paused on the picture's hold, show time stands: the picture and the timeline
