@@ -177,28 +177,34 @@ const uint32_t* CrtScaler::RowOf(int row) const {
 
 void CrtScaler::Blend(const Line& line, uint32_t* out) const {
   const uint32_t *upper = RowOf(line.upper), *lower = RowOf(line.lower);
-  int width = picture_.width;
-  if (form_ != CrtForm::kFull && line.upper == line.lower) {
-    const auto& both = both_[static_cast<size_t>(line.phase)];
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = upper[x];
-      out[x] = static_cast<uint32_t>(both[p >> 16 & 0xFF]) << 16 |
-               static_cast<uint32_t>(both[p >> 8 & 0xFF]) << 8 | both[p & 0xFF];
-    }
-    return;
-  }
   const auto& level = Lights().level;
   const auto& beam = beam_[static_cast<size_t>(line.phase)];
+  const auto& both = both_[static_cast<size_t>(line.phase)];
   bool masked = form_ == CrtForm::kFull;
-  for (int x = 0; x < width; ++x) {
+  // Without the grille, a run of one pair of colours, as each native pixel
+  // gives across, is worked out once.
+  uint32_t lastA = ~0u, lastB = ~0u, last = 0;
+  for (int x = 0; x < picture_.width; ++x) {
     uint32_t a = upper[x], b = lower[x], pixel = 0;
+    if (!masked && a == lastA && b == lastB) {
+      out[x] = last;
+      continue;
+    }
+    lastA = a, lastB = b;
+    // One colour in both scanlines, as in most of a picture: one look-up a channel.
+    if (a == b && !masked) {
+      out[x] = static_cast<uint32_t>(both[a >> 16 & 0xFF]) << 16 |
+               static_cast<uint32_t>(both[a >> 8 & 0xFF]) << 8 | both[a & 0xFF];
+      last = out[x];
+      continue;
+    }
     for (int channel = 0; channel < 3; ++channel) {
       int shift = 16 - 8 * channel;
       uint32_t sum = beam[0][Channel(a, shift)] + beam[1][Channel(b, shift)];
       if (masked) sum = sum * (x % 3 == channel ? kStripeOn : kStripeOff) >> 8;
       pixel |= static_cast<uint32_t>(level[std::min<uint32_t>(sum, kFullLight)]) << shift;
     }
-    out[x] = pixel;
+    out[x] = last = pixel;
   }
 }
 

@@ -63,8 +63,7 @@ class CrtScaler {
   // Light of a scanline at an output row, in the linear units of LinearLight,
   // by phase, upper or lower scanline and the channel's level.
   std::vector<std::array<std::array<uint16_t, 256>, 2>> beam_;
-  // Both scanlines of one native row at once, as levels: a row that is all one
-  // native row needs one look-up per channel.
+  // Both scanlines at once, as levels, for a pixel of one colour in both.
   std::vector<std::array<uint8_t, 256>> both_;
   std::vector<uint32_t> scaledRows_;  // each native row with its softness across
   std::vector<uint32_t> black_;
