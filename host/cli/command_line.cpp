@@ -292,12 +292,12 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                  "the picture sharp, or as a 31 kHz monitor of the time drew it, in every output (default "
                  "sharp; Alt+C switches in the window)")
       ->type_name("sharp|crt")
-      ->check(CLI::IsMember({"sharp", "crt"}));
+      ->check(CLI::IsMember({"sharp", "crt"}).description(""));
   app.add_option("--sound", words.sound,
                  "the card's samples as played, or through the card's output stage, its hold and low-pass "
                  "(default card; --record-audio is always the card's)")
       ->type_name("card|period")
-      ->check(CLI::IsMember({"card", "period"}));
+      ->check(CLI::IsMember({"card", "period"}).description(""));
   app.add_flag("--period", words.period, "--look crt and --sound period, unless either is given");
   app.footer(HelpFooter());
   try {
