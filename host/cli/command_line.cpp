@@ -77,7 +77,8 @@ std::optional<int> PlainWhole(std::string_view text, int most) {
 // The options given as text, before they are read and checked.
 struct Words {
   std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt,
-      screenshotSize;
+      screenshotSize, look, sound;
+  bool period = false;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -219,6 +220,8 @@ Options Interpret(const Words& words, Options options) {
     throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
                       "'"};
   InterpretVideo(words, options);
+  if (words.look || words.period) options.look = LookNamed(words.look.value_or("crt"));
+  options.periodSound = words.sound ? *words.sound == "period" : words.period;
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
@@ -283,7 +286,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("T=FILE.png");
   app.add_option("--screenshot-size", words.screenshotSize,
                  "write screenshots (--screenshot, F12) as the window shows them at this even 4:3 size, "
-                 "sharply scaled; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
+                 "in the look; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
       ->type_name("WxH");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
@@ -317,6 +320,17 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->check(CLI::Range(1, 16).description(""));
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
+  app.add_option("--look", words.look,
+                 "the picture sharp, or as a 31 kHz monitor of the time drew it, in every output (default "
+                 "sharp; Alt+C switches in the window)")
+      ->type_name("sharp|crt")
+      ->check(CLI::IsMember({"sharp", "crt"}).description(""));
+  app.add_option("--sound", words.sound,
+                 "the card's samples as played, or through the card's output stage, its hold and low-pass "
+                 "(default card; --record-audio is always the card's)")
+      ->type_name("card|period")
+      ->check(CLI::IsMember({"card", "period"}).description(""));
+  app.add_flag("--period", words.period, "--look crt and --sound period, unless either is given");
   app.footer(HelpFooter());
   try {
     app.parse(argc, argv);

@@ -195,7 +195,8 @@ void ShowSession::ScheduleScreenshots() {
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
-  if (options_.screenshotSize) frame = ShownFrame(frame, *options_.screenshotSize);
+  if (options_.screenshotSize)
+    frame = ShownFrame(frame, *options_.screenshotSize, options_.look.value_or(Look::kSharp));
   if (!writePng_(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
 }
 
