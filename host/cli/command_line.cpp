@@ -301,4 +301,14 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   }
 }
 
+Options WithoutOutputs(Options options) {
+  options.screenshots.clear();
+  options.recordAudio.reset();
+  options.timeline.reset();
+  options.tracePorts.reset();
+  options.recordVideo.reset();
+  options.captions.reset();
+  return options;
+}
+
 }  // namespace host

@@ -67,6 +67,10 @@ struct Options {
   std::optional<int> scale;
 };
 
+// The same show without its outputs (screenshots, recordings, timeline, trace,
+// video, captions): a quiet run of it changes no file.
+Options WithoutOutputs(Options options);
+
 // What the command line asks for: a run, or an answer and an exit status
 // (help, version, or one line about a bad argument).
 struct Exit {

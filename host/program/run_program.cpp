@@ -48,6 +48,7 @@ int RunShow(const Options& options, ShownHost shown, HeadlessHost headless, PngW
 
 int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless, PngWriter writePng) {
   CatchStopSignals();
+  OutputFailures failures;
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* exit = std::get_if<Exit>(&parsed)) return Answer(*exit);
   int status = RunShow(std::get<Options>(parsed), shown, headless, writePng);

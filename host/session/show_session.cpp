@@ -78,7 +78,6 @@ ShowSession::ShowSession(const Options& options, HostKind host, PngWriter writeP
       writePng_(writePng),
       config_(MachineConfigFor(options, host)),
       captionsFile_(options.captions) {
-  ForgetOutputFailures();
   OpenOutputs();
   Boot(machine::Nanos{0});
 }
