@@ -17,9 +17,14 @@ struct TimedKey {
   machine::KeyStroke stroke;
 };
 
+// The picture on show at `at`, as scanned out at the last frame boundary at or
+// before it; with `ofMemory` (--screenshot-memory), the display memory as it
+// stands at `at` itself.
 struct TimedScreenshot {
   machine::Nanos at;
   std::filesystem::path file;
+  bool ofMemory = false;
+  std::string_view Flag() const { return ofMemory ? "--screenshot-memory" : "--screenshot"; }
 };
 
 // A moment of the show named on the command line: a show time, or the moment a

@@ -184,26 +184,46 @@ void ShowSession::WatchForStopSignals() {
   });
 }
 
+// The memory's at their moments; the pictures on show at the frame boundary
+// whose next comes after their moment (those before the first, at once: the
+// display as the machine started), in order of their moments.
 void ShowSession::ScheduleScreenshots() {
-  for (const TimedScreenshot& shot : options_.screenshots)
-    if (shot.at >= quietUntil_)
-      pc_->clock.ScheduleLook(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
+  shown_.clear();
+  for (const TimedScreenshot& shot : options_.screenshots) {
+    if (shot.at < quietUntil_) continue;
+    if (shot.ofMemory)
+      pc_->clock.ScheduleLook(shot.at, [this, &shot] { TakeScreenshot(shot); });
+    else
+      shown_.push_back(&shot);
+  }
+  std::stable_sort(shown_.begin(), shown_.end(), [](auto* a, auto* b) { return a->at < b->at; });
+  TakeShownScreenshots();
+  if (!shown_.empty()) pc_->AddFrameListener([this] { TakeShownScreenshots(); }, true);
 }
 
-void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
+void ShowSession::TakeShownScreenshots() {
+  auto due = std::find_if(shown_.begin(), shown_.end(),
+                          [this](auto* shot) { return shot->at >= pc_->NextFrameAt(); });
+  for (auto shot = shown_.begin(); shot != due; ++shot) TakeScreenshot(**shot);
+  shown_.erase(shown_.begin(), due);
+}
+
+void ShowSession::TakeScreenshot(const TimedScreenshot& shot) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
   if (options_.screenshotSize) frame = ShownFrame(frame, *options_.screenshotSize);
-  if (!writePng_(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
+  if (!writePng_(frame, shot.file)) ReportOutputFailure(shot.Flag(), shot.file, std::strerror(errno));
 }
 
 ProgramEnded ShowSession::Run() {
   try {
     RunIntro();
   } catch (const ProgramEnded& end) {
-    // Screenshots asked for after the end show the display as the end left it.
+    // Screenshots asked for after the last frame boundary show the display as the end left it.
+    for (const TimedScreenshot* shot : shown_) TakeScreenshot(*shot);
+    shown_.clear();
     for (const TimedScreenshot& shot : options_.screenshots)
-      if (shot.at > pc_->clock.Now() && shot.at >= quietUntil_) TakeScreenshot(shot.file);
+      if (shot.ofMemory && shot.at > pc_->clock.Now() && shot.at >= quietUntil_) TakeScreenshot(shot);
     FinishOutputs();
     return end;
   }
