@@ -180,7 +180,7 @@ void ShowOutput::Attach(machine::Nanos from) {
   if (sinks_.empty()) return;
   if (Pc().soundCard) Pc().soundCard->AddSink(*tap_);
   listener_ = Pc().AddFrameListener([this] { OnFrame(); });
-  if (from == machine::Nanos{0}) GoLive(from);
+  if (from < Pc().NextFrameAt()) GoLive(machine::Nanos{0});
 }
 
 void ShowOutput::OnFrame() {
@@ -191,8 +191,10 @@ void ShowOutput::OnFrame() {
   machine::Nanos now = Pc().clock.Now();
   frameAt_ = now;
   ApplyInputs(now);
+  // The show goes on from the picture on show at the moment asked for: the one
+  // of the last boundary at or before it.
   if (!live_) {
-    if (now < liveFrom_) return;
+    if (Pc().NextFrameAt() <= liveFrom_) return;
     GoLive(now);
   }
   // The card has caught up to the last boundary: the program has touched it since.
