@@ -44,7 +44,7 @@ PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
       sound_(sound),
       onTime_(*this, machine::Nanos{0}, kMaxLag),
       runAhead_(*this, kRunAhead, kMaxLag),
-      control_(output) {
+      control_(output, *this, *this) {
   output_.AddSink(*this);
   // The quiet run for the seek bar's marks costs the page tens of milliseconds:
   // the first picture comes first.
@@ -56,6 +56,14 @@ machine::Nanos PageShow::Now() const { return machine::FromSeconds(page::WallMil
 void PageShow::SleepUntil(machine::Nanos when) {
   page::SleepUntil(Milliseconds(when));
   Present();
+}
+
+// A timer wait wakes at its moment, not for the visitor: input then waits for it.
+void PageShow::WaitForInput(std::optional<machine::Nanos> until) {
+  if (until)
+    page::SleepUntil(Milliseconds(*until));
+  else
+    page::WaitForInput();
 }
 
 // Show time from here on runs with the wall clock.
@@ -89,7 +97,7 @@ void PageShow::Sound(const AudioStretch& stretch) {
 // Once the logo stands, in its still hold: finding them replays the show to
 // here, which the viewer does not see.
 void PageShow::SendMarks() {
-  if (!std::exchange(marksSent_, true)) page::Marks(MarksJson(output_.Marks()));
+  if (!std::exchange(marksSent_, true)) page::Marks(MarksJson(output_.MarksMayReplay()));
 }
 
 void PageShow::Frame(machine::Nanos at) {
@@ -98,21 +106,21 @@ void PageShow::Frame(machine::Nanos at) {
   // Keys pressed while the page waited belong to this boundary.
   TakeKeys();
   TakeCommands(at);
-  if (control_.HoldsAt()) Hold(at);
+  control_.AtFrame(at);
 }
 
 // Show time stands still: the picture holds, the sound already scheduled plays
 // out, and the page wakes only for the visitor and for a change of its size.
-void PageShow::Hold(machine::Nanos at) {
+void PageShow::Held(bool held, machine::Nanos at) {
+  if (!held) return Resume(at);
   Present();
   page::Held(true, machine::ToSeconds(at));
-  do {
-    page::WaitForInput();
-    TakeKeys();
-    TakeCommands(at);
-    Present();  // fitted anew when the page changed size
-  } while (control_.Paused() && control_.HoldsAt());
-  Resume(at);
+}
+
+void PageShow::TakeInput(machine::Nanos at) {
+  TakeKeys();
+  TakeCommands(at);
+  Present();  // fitted anew when the page changed size
 }
 
 // A seek leaves this run for a replay, from inside the call.
