@@ -183,7 +183,7 @@ void ShowOutput::Attach(machine::Nanos from) {
   if (sinks_.empty()) return;
   if (Pc().soundCard) Pc().soundCard->AddSink(*tap_);
   listener_ = Pc().AddFrameListener([this] { OnFrame(); });
-  if (from < Pc().NextFrameAt()) GoLive(machine::Nanos{0});
+  if (from == machine::Nanos{0}) GoLive(from);
 }
 
 void ShowOutput::OnFrame() {
@@ -196,10 +196,8 @@ void ShowOutput::OnFrame() {
   ++frameNumber_;
   if (!landing_ && now >= liveFrom_) landing_ = now;
   ApplyInputs(now);
-  // The show goes on from the picture on show at the moment asked for: the one
-  // of the last boundary at or before it.
   if (!live_) {
-    if (Pc().NextFrameAt() <= liveFrom_) return;
+    if (now < liveFrom_) return;
     GoLive(now);
   }
   // The card has caught up to the last boundary: the program has touched it since.

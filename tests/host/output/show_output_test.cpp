@@ -67,8 +67,8 @@ void ExpectTheSameFrom(const Recorder& late, Nanos from, const std::string& what
   Recorder whole = WholeShow();
   ASSERT_FALSE(late.frames.empty()) << what;
   Nanos landed = late.begins.back();
-  EXPECT_LE(landed, from) << what;
-  EXPECT_LT(from - landed, FromSeconds(1 / 59.0)) << what << ": the last frame boundary up to there";
+  EXPECT_GE(landed, from) << what;
+  EXPECT_LT(landed - from, FromSeconds(1 / 59.0)) << what << ": the first frame boundary from there";
   size_t checked = 0;
   for (Nanos at : late.frames) {
     if (at < landed) continue;
