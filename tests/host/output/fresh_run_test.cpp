@@ -97,7 +97,7 @@ const Whole& WholeShow() {
     host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     output.AddSink(recorder);
     output.Run();
-    return Whole{recorder.handed, recorder.frames, output.Marks()};
+    return Whole{recorder.handed, recorder.frames, output.MarksMayReplay()};
   }();
   return whole;
 }
