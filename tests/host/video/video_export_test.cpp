@@ -150,7 +150,7 @@ constexpr Shot kShots[] = {
 
 // Moments inside a still stretch of each scene, where a frame a little later
 // shows what stands at the moment itself.
-constexpr double kHeldMoments[] = {0.7, 1.2, 2.5, 5.8, 7.0, 9.0, 12.0, 15.0, 25.0, 27.0};
+constexpr double kHeldMoments[] = {0.7, 1.2, 2.5, 5.8, 7.0, 9.0, 12.0, 15.0, 26.5, 27.0};
 
 constexpr int64_t kArchivePeriod = 14'268'185;  // ns: the display frame at 70.086 Hz
 
