@@ -141,10 +141,11 @@ ShowSession::~ShowSession() {
 }
 
 // Every other output as far as the show got: the recording's header holding
-// the bytes played so far, the lines typed so far.
+// the bytes played so far, the lines typed so far. Both are on the run's own
+// time, as its video is.
 void ShowSession::FinishOutputs() {
   if (captionsFile_) {
-    if (!WriteCaptions(*captionsFile_, Marks().captions))
+    if (!WriteCaptions(*captionsFile_, CuesWithin(Marks().captions, quietUntil_, pc_->clock.Now())))
       ReportOutputFailure("--captions", *captionsFile_, std::strerror(errno));
     captionsFile_.reset();
   }
@@ -211,7 +212,8 @@ void ShowSession::TakeShownScreenshots() {
 void ShowSession::TakeScreenshot(const TimedScreenshot& shot) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
-  if (options_.screenshotSize) frame = ShownFrame(frame, *options_.screenshotSize);
+  if (options_.screenshotSize)
+    frame = ShownFrame(frame, *options_.screenshotSize, options_.look.value_or(Look::kSharp));
   if (!writePng_(frame, shot.file)) ReportOutputFailure(shot.Flag(), shot.file, std::strerror(errno));
 }
 
