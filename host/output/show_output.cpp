@@ -96,7 +96,7 @@ class ShowOutput::CardTap final : public machine::AudioSink {
 
 ShowOutput::ShowOutput(const Options& options, HostKind host, PngWriter writePng)
     : options_(options),
-      quiet_(options),
+      quiet_(WithoutOutputs(options)),
       session_(options, host, writePng),
       tap_(std::make_unique<CardTap>(*this)) {
   quiet_.clock = session_.Config().timeOfDayAtStart;
