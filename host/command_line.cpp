@@ -101,7 +101,8 @@ CLI::Validator SpeedRange() {
 Size ParseFourByThree(const std::string& text, std::string_view flag) {
   auto x = text.find('x');
   auto width = PlainWhole(std::string_view(text).substr(0, x), 7680);
-  auto height = x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
+  auto height =
+      x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 5760);
   if (!width || !height || *width * 3 != *height * 4 || *width < 320 || *height % 2 != 0)
     throw BadArgument{std::string(flag) + " wants an even 4:3 size from 320x240 to 7680x5760, not '" + text +
                       "'"};
@@ -204,7 +205,7 @@ Options Interpret(const Words& words, Options options) {
 // The one line about a bad argument: the argument's own control characters are
 // shown as escapes, so that none can break the line or move the terminal.
 Exit BadCommandLine(std::string_view why) {
-  std::string line = "vorl-intro: ";
+  std::string line;
   for (char c : why) {
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7F) {
@@ -215,7 +216,7 @@ Exit BadCommandLine(std::string_view why) {
       line += escape;
     }
   }
-  return {kBadCommandLine, line + " (try --help)\n"};
+  return {kBadCommandLine, "vorl-intro: " + line + " (try --help)\n", line};
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct Options {
 struct Exit {
   int status;
   std::string text;
+  std::string why = {};  // for a bad argument: the reason alone, as the text gives it
 };
 
 std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv);

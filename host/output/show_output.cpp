@@ -190,8 +190,10 @@ void ShowOutput::OnFrame() {
   machine::Nanos now = Pc().clock.Now();
   frameAt_ = now;
   ApplyInputs(now);
+  // The picture on show at a moment is the one of the last boundary at or
+  // before it: a run to that moment goes live there.
   if (!live_) {
-    if (now < liveFrom_) return;
+    if (now < liveFrom_ && Pc().NextFrameAt() <= liveFrom_) return;
     GoLive(now);
   }
   // The card has caught up to the last boundary: the program has touched it since.
