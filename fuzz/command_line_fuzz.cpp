@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 
 namespace {
 

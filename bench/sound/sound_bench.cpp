@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/show_session.h"
+#include "host/session/show_session.h"
 #include "sound/dma_playback.h"
 #include "tests/support/capture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/command_line.h"
-#include "host/png_writer.h"
+#include "host/cli/command_line.h"
+#include "host/files/png_writer.h"
 
 namespace host {
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "host/session/quiet_marks.h"
 #include "platform/program_end.h"
 
 namespace host {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
+#include "host/marks/show_marks.h"
 #include "host/output/show_sink.h"
-#include "host/show_marks.h"
-#include "host/show_session.h"
+#include "host/session/show_session.h"
 #include "host/view/screen_watch.h"
 
 namespace host {

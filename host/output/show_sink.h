@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/audio_timeline.h"
+#include "host/output/audio_timeline.h"
 #include "host/view/view_geometry.h"
 #include "platform/machine/audio_sink.h"
 #include "platform/machine/display.h"

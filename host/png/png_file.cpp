@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 #include "host/view/shown_frame.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "host/audio_timeline.h"
+#include "host/output/audio_timeline.h"
 #include "platform/machine/audio_sink.h"
 
 namespace host {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 #include "host/png/png_file.h"
 #include "host/view/shown_frame.h"
 #include "platform/machine/display.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/key_names.h"
+#include "host/cli/key_names.h"
 
 namespace host {
 namespace {

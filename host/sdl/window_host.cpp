@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "host/png/png_file.h"
-#include "host/run_program.h"
+#include "host/program/run_program.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_show.h"
 #include "host/sdl/x11_display.h"
-#include "host/stop_signals.h"
+#include "host/session/stop_signals.h"
 
 namespace host {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 #include "host/output/show_output.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/window_module.h"
+#include "host/modules/window_module.h"
 
 #include "host/sdl/window_host.h"
 

@@ -5,7 +5,7 @@
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/x11_display.h"
-#include "host/stop_signals.h"
+#include "host/session/stop_signals.h"
 #include "host/view/end_message.h"
 #include "platform/program_end.h"
 

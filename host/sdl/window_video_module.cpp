@@ -1,6 +1,6 @@
+#include "host/modules/window_module.h"
 #include "host/sdl/window_host.h"
 #include "host/video/video_export.h"
-#include "host/window_module.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/show_marks.h"
+#include "host/marks/show_marks.h"
 
 struct AVCodecContext;
 struct AVFormatContext;

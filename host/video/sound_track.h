@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/audio_timeline.h"
+#include "host/output/audio_timeline.h"
 #include "host/video/video_file.h"
 #include "platform/machine/audio_sink.h"
 

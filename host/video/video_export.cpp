@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "host/output_file.h"
-#include "host/show_marks.h"
+#include "host/files/output_file.h"
+#include "host/marks/show_marks.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 

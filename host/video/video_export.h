@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
+#include "host/modules/video_module.h"
 #include "host/output/show_output.h"
-#include "host/video_module.h"
 
 namespace host {
 

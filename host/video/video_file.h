@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
-#include "host/show_marks.h"
+#include "host/files/output_file.h"
+#include "host/marks/show_marks.h"
 #include "host/video/serial_worker.h"
 #include "platform/machine/clock.h"
 

@@ -1,8 +1,8 @@
-#include "host/video_module.h"
+#include "host/modules/video_module.h"
 
 #include "host/png/png_file.h"
-#include "host/run_program.h"
-#include "host/stop_signals.h"
+#include "host/program/run_program.h"
+#include "host/session/stop_signals.h"
 #include "host/video/video_export.h"
 
 extern "C" [[gnu::visibility("default")]] int vorl_run_recording(int argc, const char* const* argv) {

@@ -1,6 +1,6 @@
 #include "host/video/video_recording.h"
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 
 namespace host {
 

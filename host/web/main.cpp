@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "host/run_program.h"
+#include "host/program/run_program.h"
 #include "host/web/page_host.h"
 #include "host/web/stored_png.h"
 

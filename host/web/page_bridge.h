@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "host/show_marks.h"
+#include "host/marks/show_marks.h"
 #include "host/view/view_geometry.h"
 
 // The page's side of the web host: calls into the script that holds the canvas,

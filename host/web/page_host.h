@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "host/command_line.h"
-#include "host/png_writer.h"
+#include "host/cli/command_line.h"
+#include "host/files/png_writer.h"
 
 namespace host {
 

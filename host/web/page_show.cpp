@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/key_names.h"
+#include "host/cli/key_names.h"
 #include "host/web/page_bridge.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "host/files/png_writer.h"
 #include "host/view/sharp_scaler.h"
 #include "platform/machine/display.h"
 

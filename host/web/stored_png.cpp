@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 #include "host/view/shown_frame.h"
 
 namespace host {

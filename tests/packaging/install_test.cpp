@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/png_module.h"
-#include "host/video_module.h"
-#include "host/window_module.h"
+#include "host/modules/png_module.h"
+#include "host/modules/video_module.h"
+#include "host/modules/window_module.h"
 #include "tests/support/capture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/show_session.h"
+#include "host/session/show_session.h"
 #include "platform/system.h"
 #include "sound/dma_playback.h"
 #include "tests/sound/sound_support.h"

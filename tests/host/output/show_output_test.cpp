@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "host/key_names.h"
+#include "host/cli/key_names.h"
 
 namespace {
 

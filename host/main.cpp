@@ -1,7 +1,0 @@
-#include "host/module_loader.h"
-#include "host/run_program.h"
-
-int main(int argc, char** argv) {
-  return host::RunProgram(argc, argv, host::LoadWindowAndRun, host::RunHeadlessOrLoadVideo,
-                          host::WritePngByModule);
-}
