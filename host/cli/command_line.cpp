@@ -279,6 +279,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("T|SCENE");
   app.add_option("--stop-at", words.stopAt, "end the show at show time T, or where scene SCENE begins")
       ->type_name("T|SCENE");
+  app.add_flag("--paused", options.paused, "start paused at --start-at's moment (window host)");
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen (window host)");
   app.add_option("--scale", options.scale, "window scale factor, 1 to 16 (window host)")
       ->type_name("N")

@@ -63,6 +63,7 @@ struct Options {
   int videoWidth = 1440, videoHeight = 1080;
   std::optional<int> videoFps = 60;  // absent: each picture at its own show time
   std::optional<ShowMoment> startAt, stopAt;
+  bool paused = false;  // the window stands still at the start
   bool fullscreen = false;
   std::optional<int> scale;
 };

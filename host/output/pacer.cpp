@@ -1,17 +1,6 @@
 #include "host/output/pacer.h"
 
-#include <thread>
-
 namespace host {
-
-machine::Nanos SteadyWallClock::Now() const {
-  return std::chrono::duration_cast<machine::Nanos>(std::chrono::steady_clock::now().time_since_epoch());
-}
-
-void SteadyWallClock::SleepUntil(machine::Nanos when) {
-  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(when)));
-}
 
 std::optional<machine::Nanos> Pacer::AtFrame(machine::Nanos now) {
   machine::Nanos due = wallAtShowZero_ + now;

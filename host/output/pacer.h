@@ -6,18 +6,14 @@
 
 namespace host {
 
-// Real time as the pacer sees it, so that tests and the page can stand in for it.
+// Real time as a host with a viewer has it, so that tests and the page can stand in for it.
 class WallClock {
  public:
   virtual ~WallClock() = default;
   virtual machine::Nanos Now() const = 0;
   virtual void SleepUntil(machine::Nanos when) = 0;
-};
-
-class SteadyWallClock final : public WallClock {
- public:
-  machine::Nanos Now() const override;
-  void SleepUntil(machine::Nanos when) override;
+  // Returns once the viewer has given input, at `until` if given, or sooner.
+  virtual void WaitForInput(std::optional<machine::Nanos> until) = 0;
 };
 
 // Holds show time to the wall clock at the frame boundaries: ahead of it by more

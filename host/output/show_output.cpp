@@ -111,7 +111,7 @@ void ShowOutput::RemoveSink(ShowSink& sink) {
   std::erase_if(sound_, [&](const auto& sound) { return sound->Of(sink); });
 }
 
-const ShowMarks& ShowOutput::Marks() {
+const ShowMarks& ShowOutput::MarksMayReplay() {
   if (marks_) return *marks_;
   marks_ = QuietShowMarks(quiet_);
   if (running_) throw Replay{frameAt_};
@@ -119,7 +119,7 @@ const ShowMarks& ShowOutput::Marks() {
 }
 
 machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view flag) {
-  const ShowMarks& marks = Marks();
+  const ShowMarks& marks = MarksMayReplay();
   if (moment.at) {
     if (*moment.at >= marks.length)
       throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
@@ -137,7 +137,7 @@ machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view fl
 ProgramEnded ShowOutput::Run() {
   // The quiet run boots a machine of its own: a host with a viewer has its marks
   // found now, not in the middle of the run.
-  if (!sinks_.empty() && !marksLater_) Marks();
+  if (!sinks_.empty() && !marksLater_) MarksMayReplay();
   machine::Nanos from = options_.startAt ? Resolve(*options_.startAt, "--start-at") : machine::Nanos{0};
   std::optional<machine::Nanos> stop;
   if (options_.stopAt) stop = Resolve(*options_.stopAt, "--stop-at");
@@ -253,7 +253,8 @@ void ShowOutput::PullUpTo(machine::Nanos when) {
 }
 
 void ShowOutput::SeekTo(machine::Nanos at) {
-  at = std::clamp(at, machine::Nanos{0}, std::max(machine::Nanos{0}, Marks().length - machine::Nanos{1}));
+  at = std::clamp(at, machine::Nanos{0},
+                  std::max(machine::Nanos{0}, MarksMayReplay().length - machine::Nanos{1}));
   std::erase_if(inputs_, [at](const Input& input) { return input.boundary >= at; });
   throw Replay{at};
 }

@@ -47,7 +47,7 @@ class ShowOutput {
   // The show's scenes, captions and length, as a quiet run of it tells them.
   // The quiet run takes the platform's one machine: asked for in the middle of
   // a run, they leave it for a replay to the frame boundary under way.
-  const ShowMarks& Marks();
+  const ShowMarks& MarksMayReplay();
   bool HasMarks() const { return marks_.has_value(); }
   // For a host that would show its first picture before the marks are found:
   // they are then found when first asked for, not before the run.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace host {
 
@@ -20,28 +21,43 @@ void TimeControl::Command(TimeCommand command, machine::Nanos now) {
   }
 }
 
+void TimeControl::AtFrame(machine::Nanos at) {
+  if (!HoldsAt()) return;
+  viewer_.Held(true, at);
+  do {
+    wall_.WaitForInput(std::nullopt);
+    viewer_.TakeInput(at);
+  } while (HoldsAt());
+  viewer_.Held(false, at);
+}
+
+// Paused, and not the one frame a step lets through.
 bool TimeControl::HoldsAt() {
   if (!paused_) return false;
   return !std::exchange(stepping_, false);
 }
 
+// The index of the scene playing at `at`: -1 before the first.
+ptrdiff_t TimeControl::SceneIndexAt(machine::Nanos at) {
+  const ShowMarks& marks = output_.MarksMayReplay();
+  auto after = std::upper_bound(marks.scenes.begin(), marks.scenes.end(), at,
+                                [](machine::Nanos t, const SceneMark& s) { return t < s.at; });
+  return std::distance(marks.scenes.begin(), after) - 1;
+}
+
 // The start of the scene playing at `at`, or of the one `offset` scenes on:
 // past the last scene, the show's end.
 machine::Nanos TimeControl::SceneStart(machine::Nanos at, int offset) {
-  const ShowMarks& marks = output_.Marks();
-  auto after = std::upper_bound(marks.scenes.begin(), marks.scenes.end(), at,
-                                [](machine::Nanos t, const SceneMark& s) { return t < s.at; });
-  auto index = std::distance(marks.scenes.begin(), after) - 1 + offset;
+  ptrdiff_t index = SceneIndexAt(at) + offset;
+  const ShowMarks& marks = output_.MarksMayReplay();
   if (index < 0) return machine::Nanos{0};
   if (index >= static_cast<ptrdiff_t>(marks.scenes.size())) return marks.length;
   return marks.scenes[static_cast<size_t>(index)].at;
 }
 
 std::string TimeControl::SceneAt(machine::Nanos at) {
-  const ShowMarks& marks = output_.Marks();
-  auto after = std::upper_bound(marks.scenes.begin(), marks.scenes.end(), at,
-                                [](machine::Nanos t, const SceneMark& s) { return t < s.at; });
-  return after == marks.scenes.begin() ? std::string() : std::prev(after)->name;
+  ptrdiff_t index = SceneIndexAt(at);
+  return index < 0 ? std::string() : output_.MarksMayReplay().scenes[static_cast<size_t>(index)].name;
 }
 
 std::string TimeControl::Status(machine::Nanos at) {

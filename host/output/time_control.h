@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/output/pacer.h"
 #include "host/output/show_output.h"
 
 namespace host {
@@ -17,6 +18,17 @@ enum class TimeCommand {
   kRestart,
 };
 
+// A host's side of the hold: what it does when show time stops and runs again,
+// and how it takes the viewer's input while it stands.
+class Viewer {
+ public:
+  virtual ~Viewer() = default;
+  // Show time stands still at `at` (`held`), or runs on from there.
+  virtual void Held(bool held, machine::Nanos at) = 0;
+  // Takes the input the viewer has given, its holds on show time by Command.
+  virtual void TakeInput(machine::Nanos at) = 0;
+};
+
 // The viewer's hold on show time, as players and emulators give it: pause,
 // a frame step, seeks and scenes. The seeks are the output unit's replays.
 class TimeControl {
@@ -25,24 +37,30 @@ class TimeControl {
   // Within this of a scene's start, "previous" goes to the scene before it.
   static constexpr machine::Nanos kSceneGrace = std::chrono::seconds(1);
 
-  explicit TimeControl(ShowOutput& output) : output_(output) {}
+  // `paused`: the show stands still from its first frame boundary.
+  TimeControl(ShowOutput& output, WallClock& wall, Viewer& viewer, bool paused = false)
+      : output_(output), wall_(wall), viewer_(viewer), paused_(paused) {}
 
   // At the frame boundary `now`; a seek leaves the run (ShowOutput::SeekTo).
   void Command(TimeCommand command, machine::Nanos now);
   [[noreturn]] void SeekTo(machine::Nanos at) { output_.SeekTo(at); }
-  // Whether show time should stand still at this frame boundary: paused, and
-  // not the one frame a step lets through.
-  bool HoldsAt();
+  // At each frame boundary, after its picture: while the show is held, waits
+  // here for the viewer, until a command lets show time run on or leaves the run.
+  void AtFrame(machine::Nanos at);
   bool Paused() const { return paused_; }
   // The scene playing at show time `at`, and the title that says where the show is.
   std::string SceneAt(machine::Nanos at);
   std::string Status(machine::Nanos at);
 
  private:
+  bool HoldsAt();
   machine::Nanos SceneStart(machine::Nanos at, int offset);
+  ptrdiff_t SceneIndexAt(machine::Nanos at);
 
   ShowOutput& output_;
-  bool paused_ = false;
+  WallClock& wall_;
+  Viewer& viewer_;
+  bool paused_;
   bool stepping_ = false;
 };
 

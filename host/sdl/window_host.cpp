@@ -13,6 +13,7 @@
 #include "host/program/run_program.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/window_clock.h"
 #include "host/sdl/window_show.h"
 #include "host/sdl/x11_display.h"
 #include "host/session/stop_signals.h"
@@ -69,7 +70,8 @@ int ShowIn(Presenter& presenter, const Options& options, ShowRunner run) {
   auto audio = output.Pc().soundCard ? AudioOutput::OpenDefaultDevice() : nullptr;
   // A video is the show as it plays: its time is not the viewer's to move.
   CaptureSettings capture{options.captureDir.empty() ? "." : options.captureDir, options.screenshotSize};
-  WindowShow show(output, presenter, audio.get(), capture, !options.recordVideo);
+  WindowClock wall;
+  WindowShow show(output, wall, presenter, audio.get(), capture, {!options.recordVideo, options.paused});
   // The window goes at once, unless it is left on a failure's text screen;
   // closing the devices and files takes a little longer.
   std::optional<std::string> failure;

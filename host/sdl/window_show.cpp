@@ -21,15 +21,15 @@ bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL
 
 }  // namespace
 
-WindowShow::WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio, CaptureSettings capture,
-                       bool seeks)
+WindowShow::WindowShow(ShowOutput& output, WallClock& wall, Presenter& presenter, AudioOutput* audio,
+                       CaptureSettings capture, Hold hold)
     : output_(output),
       presenter_(presenter),
       audio_(audio),
       capture_(std::move(capture)),
-      seeks_(seeks),
-      control_(output),
-      pacer_(wall_, kPaceTolerance, kPaceTolerance) {
+      seeks_(hold.seeks),
+      pacer_(wall, kPaceTolerance, kPaceTolerance),
+      control_(output, wall, *this, hold.paused) {
   SDL_StopTextInput();
   output_.AddSink(*this);
 }
@@ -64,7 +64,7 @@ void WindowShow::Frame(machine::Nanos at) {
   HandleEvents(at);
   Present();
   ShowStatus(at);
-  if (control_.HoldsAt()) Hold(at);
+  control_.AtFrame(at);
 }
 
 void WindowShow::Present() {
@@ -78,19 +78,25 @@ void WindowShow::Present() {
 
 // Show time stands still: the picture holds, the device stops where it is, and
 // only the viewer's events are waited for.
-void WindowShow::Hold(machine::Nanos at) {
-  if (audio_) audio_->Pause(true);
-  do {
+void WindowShow::Held(bool held, machine::Nanos at) {
+  if (audio_) audio_->Pause(held);
+  if (held) {
     ShowStatus(at);
-    SDL_Event event;
-    bool arrived = SDL_WaitEventTimeout(&event, kHoldLookMs) != 0;
-    if (int signal = StopSignal()) EndBySignal(signal);
-    if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
-    if (arrived) HandleEvent(event, at);
-    Present();
-  } while (control_.Paused() && control_.HoldsAt());
-  if (audio_) audio_->Pause(false);
-  pacer_.Start(at);
+  } else {
+    pacer_.Start(at);
+  }
+}
+
+void WindowShow::TakeInput(machine::Nanos at) {
+  LookForAnEnd();
+  HandleEvents(at);
+  Present();
+  ShowStatus(at);
+}
+
+void WindowShow::LookForAnEnd() {
+  if (int signal = StopSignal()) EndBySignal(signal);
+  if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
 }
 
 void WindowShow::HandleEvents(machine::Nanos at) {

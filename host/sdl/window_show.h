@@ -20,12 +20,17 @@ namespace host {
 // boundary the sound goes to the device, show time is paced to the wall clock,
 // the window's events and keys are taken, and a changed picture is presented.
 // While the viewer holds the show, the frame boundary waits for their events.
-class WindowShow final : public ShowSink {
+class WindowShow final : public ShowSink, Viewer {
  public:
+  // What the viewer may do with show time, and how the window begins.
+  struct Hold {
+    bool seeks = true;
+    bool paused = false;
+  };
   // `audio` may be null: the show is then silent. F12 writes screenshots as
-  // `capture` says. `seeks`: whether the viewer may move show time.
-  WindowShow(ShowOutput& output, Presenter& presenter, AudioOutput* audio, CaptureSettings capture,
-             bool seeks);
+  // `capture` says.
+  WindowShow(ShowOutput& output, WallClock& wall, Presenter& presenter, AudioOutput* audio,
+             CaptureSettings capture, Hold hold);
   WindowShow(const WindowShow&) = delete;
   WindowShow& operator=(const WindowShow&) = delete;
 
@@ -40,8 +45,10 @@ class WindowShow final : public ShowSink {
   void ShowUntilAKey(std::string_view message);
 
  private:
+  void Held(bool held, machine::Nanos at) override;
+  void TakeInput(machine::Nanos at) override;
   void Present();
-  void Hold(machine::Nanos at);
+  void LookForAnEnd();
   void HandleEvents(machine::Nanos at);
   void HandleEvent(const SDL_Event& event, machine::Nanos at);
   void HandleWindowEvent(const SDL_WindowEvent& window);
@@ -54,9 +61,8 @@ class WindowShow final : public ShowSink {
   AudioOutput* audio_;
   CaptureSettings capture_;
   bool seeks_;
-  TimeControl control_;
-  SteadyWallClock wall_;
   Pacer pacer_;
+  TimeControl control_;
   const machine::Picture* picture_ = nullptr;
   RowSpan pending_{0, 0};
   std::string status_;

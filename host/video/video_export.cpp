@@ -33,7 +33,7 @@ struct ShowSpan {
 
 ShowSpan SpanOf(const Options& options, ShowOutput& output) {
   machine::Nanos from = options.startAt ? output.Resolve(*options.startAt, "--start-at") : machine::Nanos{0};
-  machine::Nanos to = options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.Marks().length;
+  machine::Nanos to = options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   return {from, to};
 }
 
@@ -61,7 +61,7 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
-    settings.marks = MarksWithin(output.Marks(), SpanOf(options, output));
+    settings.marks = MarksWithin(output.MarksMayReplay(), SpanOf(options, output));
     if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
       std::cerr << "vorl-intro: --record-video '" << settings.file.string()
                 << "': this FFmpeg has no encoder " << Joined(missing) << "\n";

@@ -42,7 +42,7 @@ PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
       sound_(sound),
       onTime_(*this, machine::Nanos{0}, kMaxLag),
       runAhead_(*this, kRunAhead, kMaxLag),
-      control_(output) {
+      control_(output, *this, *this) {
   output_.AddSink(*this);
   // The quiet run for the seek bar's marks costs the page tens of milliseconds:
   // the first picture comes first.
@@ -55,6 +55,14 @@ void PageShow::SleepUntil(machine::Nanos when) {
   page::SleepUntil(Milliseconds(when));
   Present();
   shown_ = true;
+}
+
+// A timer wait wakes at its moment, not for the visitor: input then waits for it.
+void PageShow::WaitForInput(std::optional<machine::Nanos> until) {
+  if (until)
+    page::SleepUntil(Milliseconds(*until));
+  else
+    page::WaitForInput();
 }
 
 // Show time from here on runs with the wall clock.
@@ -92,13 +100,13 @@ void PageShow::Sound(const AudioStretch& stretch) {
 // Finding the marks replays the show to the boundary under way, which the
 // visitor does not see.
 void PageShow::SendMarks() {
-  if (!std::exchange(marksSent_, true)) page::Marks(output_.Marks());
+  if (!std::exchange(marksSent_, true)) page::Marks(output_.MarksMayReplay());
 }
 
 // The page's facts of the show: the scene on show and each line as it stands whole.
 void PageShow::Tell(machine::Nanos at) {
   if (std::string scene = control_.SceneAt(at); scene != scene_) page::Scene(scene_ = scene);
-  const auto& cues = output_.Marks().captions;
+  const auto& cues = output_.MarksMayReplay().captions;
   for (size_t i = 0; i < cues.size(); ++i)
     if (cues[i].from > toldTo_ && cues[i].from <= at && LineWhole(cues, i)) page::Line(cues[i].text);
   toldTo_ = at;
@@ -113,21 +121,21 @@ void PageShow::Frame(machine::Nanos at) {
   // Keys pressed while the page waited belong to this boundary.
   TakeKeys();
   TakeCommands(at);
-  if (control_.HoldsAt()) Hold(at);
+  control_.AtFrame(at);
 }
 
 // Show time stands still: the picture holds, the sound already scheduled plays
 // out, and the page wakes only for the visitor and for a change of its size.
-void PageShow::Hold(machine::Nanos at) {
+void PageShow::Held(bool held, machine::Nanos at) {
+  if (!held) return Resume(at);
   Present();
   page::Held(true, machine::ToSeconds(at));
-  do {
-    page::WaitForInput();
-    TakeKeys();
-    TakeCommands(at);
-    Present();  // fitted anew when the page changed size
-  } while (control_.Paused() && control_.HoldsAt());
-  Resume(at);
+}
+
+void PageShow::TakeInput(machine::Nanos at) {
+  TakeKeys();
+  TakeCommands(at);
+  Present();  // fitted anew when the page changed size
 }
 
 // A seek leaves this run for a replay, from inside the call.

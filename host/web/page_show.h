@@ -18,7 +18,7 @@ namespace host {
 // page asks for no display frame of its own, and wakes seldom while the picture holds.
 // The visitor's holds on show time (pause, a frame step, seeks, scenes) are taken
 // at the boundaries too; while paused the page waits for the visitor alone.
-class PageShow final : public ShowSink, WallClock {
+class PageShow final : public ShowSink, WallClock, Viewer {
  public:
   // Behind the wall clock by more than this, show time is pulled up: the page
   // was held back (a hidden tab, a stall), and what it missed is not made up.
@@ -45,11 +45,13 @@ class PageShow final : public ShowSink, WallClock {
   machine::Nanos Now() const override;
   // The boundary's moment, with its picture on the page.
   void SleepUntil(machine::Nanos when) override;
+  void WaitForInput(std::optional<machine::Nanos> until) override;
+  void Held(bool held, machine::Nanos at) override;
+  void TakeInput(machine::Nanos at) override;
   void TakeKeys();
   void SendMarks();
   void Tell(machine::Nanos at);
   void TakeCommands(machine::Nanos at);
-  void Hold(machine::Nanos at);
   void Resume(machine::Nanos at);
 
   ShowOutput& output_;

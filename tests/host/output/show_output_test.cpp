@@ -138,7 +138,7 @@ TEST(ShowOutput, MarksFoundLateReplayTheShowToWhereItWas) {
   late.atFrame = [&](Nanos at) {
     if (at >= FromSeconds(2.2) && !output.HasMarks()) {
       askedAt = at;
-      output.Marks();
+      output.MarksMayReplay();
     }
   };
   output.AddSink(late);
@@ -188,7 +188,7 @@ TEST(ShowOutput, AMomentOutsideTheShowOrASceneItLacksIsRefused) {
   }
   host::Options options = OurShow();
   host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
-  EXPECT_EQ(output.Resolve({std::nullopt, "final-key"}, "--start-at"), output.Marks().scenes.back().at);
+  EXPECT_EQ(output.Resolve({std::nullopt, "final-key"}, "--start-at"), output.MarksMayReplay().scenes.back().at);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The window host's parts that need no display: keys, the screen watch, pacing,
-// and the sound path through SDL's disk audio driver.
+// The window host's parts that need no display: keys, the screen watch, and
+// the sound path through SDL's disk audio driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "host/output/pacer.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/sdl/window_clock.h"
 #include "host/view/screen_watch.h"
 #include "platform/machine/machine.h"
 
@@ -107,44 +107,6 @@ TEST_F(WatchedScreen, TheDacOrTheModeChangeTheWholePicture) {
   EXPECT_EQ(watch.Changed(pc.video), (RowSpan{0, 200}));
 }
 
-class FakeWall : public host::WallClock {
- public:
-  Nanos Now() const override { return now; }
-  void SleepUntil(Nanos when) override {
-    sleptUntil = when;
-    now = when;
-  }
-  Nanos now{5s};
-  std::optional<Nanos> sleptUntil;
-};
-
-struct PaceCase {
-  Nanos wallAfterStart;  // when the frame boundary comes
-  Nanos showAtBoundary;
-  std::optional<Nanos> sleepsTo;  // after the start
-  Nanos showAfter;
-};
-
-TEST(Pacer, SleepsWhenAheadAndPullsShowTimeUpWhenBehind) {
-  const PaceCase cases[] = {
-      {2ms, 14ms, 14ms, 14ms},              // ahead: wait for the wall clock
-      {30ms, 14ms, std::nullopt, 30ms},     // behind: show time catches up
-      {14500us, 14ms, std::nullopt, 14ms},  // within the tolerance: neither
-      {13500us, 14ms, std::nullopt, 14ms},
-  };
-  for (const auto& c : cases) {
-    FakeWall wall;
-    host::Pacer pacer(wall, 1ms, 1ms);
-    Nanos start = wall.now;
-    pacer.Start(Nanos{0});
-    wall.now = start + c.wallAfterStart;
-    auto pulledUpTo = pacer.AtFrame(c.showAtBoundary);
-    EXPECT_EQ(wall.sleptUntil, c.sleepsTo ? std::optional(start + *c.sleepsTo) : std::nullopt)
-        << "boundary at " << c.showAtBoundary.count() << " ns, wall at " << c.wallAfterStart.count();
-    EXPECT_EQ(pulledUpTo.value_or(c.showAtBoundary), c.showAfter);
-  }
-}
-
 constexpr double kCardRate = 11025, kDeviceRate = 48000;
 
 // The device writes what it plays to a file, as fast as a real one would play.
@@ -216,7 +178,7 @@ class HandedSound {
 };
 
 TEST_F(DiskAudio, PlaysTheCardsTimelineSmoothlyAtASmallLatencyAndHoldsTheLevel) {
-  host::SteadyWallClock wall;
+  host::WindowClock wall;
   Nanos opened = wall.Now();
   auto device = host::AudioOutput::OpenDefaultDevice();
   ASSERT_TRUE(device);
