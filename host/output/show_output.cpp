@@ -191,10 +191,8 @@ void ShowOutput::OnFrame() {
   machine::Nanos now = Pc().clock.Now();
   frameAt_ = now;
   ApplyInputs(now);
-  // The picture on show at a moment is the one of the last boundary at or
-  // before it: a run to that moment goes live there.
   if (!live_) {
-    if (now < liveFrom_ && Pc().NextFrameAt() <= liveFrom_) return;
+    if (now < liveFrom_) return;
     GoLive(now);
   }
   // The card has caught up to the last boundary: the program has touched it since.
@@ -255,7 +253,11 @@ void ShowOutput::PullUpTo(machine::Nanos when) {
 void ShowOutput::SeekTo(machine::Nanos at) {
   at = std::clamp(at, machine::Nanos{0},
                   std::max(machine::Nanos{0}, MarksMayReplay().length - machine::Nanos{1}));
-  std::erase_if(inputs_, [at](const Input& input) { return input.boundary >= at; });
+  // The show time a stalled host pulled up to is its own, not the show's: a
+  // seek lands where the show without stalls would be.
+  std::erase_if(inputs_, [at](const Input& input) {
+    return input.boundary >= at || std::holds_alternative<machine::Nanos>(input.what);
+  });
   throw Replay{at};
 }
 

@@ -67,11 +67,14 @@ void PageShow::WaitForInput(std::optional<machine::Nanos> until) {
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
+  // The replay that found the marks goes on with what the page was told.
+  if (!std::exchange(findingMarks_, false)) {
+    scene_.clear();
+    toldTo_ = at;
+  }
   if (output_.HasMarks()) SendMarks();
   Resume(at);
   beginning_ = true;
-  scene_.clear();
-  toldTo_ = at;
 }
 
 void PageShow::Resume(machine::Nanos at) {
@@ -100,7 +103,12 @@ void PageShow::Sound(const AudioStretch& stretch) {
 // Finding the marks replays the show to the boundary under way, which the
 // visitor does not see.
 void PageShow::SendMarks() {
-  if (!std::exchange(marksSent_, true)) page::Marks(output_.MarksMayReplay());
+  if (marksSent_) return;
+  findingMarks_ = !output_.HasMarks();
+  const ShowMarks& marks = output_.MarksMayReplay();
+  findingMarks_ = false;
+  marksSent_ = true;
+  page::Marks(marks);
 }
 
 // The page's facts of the show: the scene on show and each line as it stands whole.

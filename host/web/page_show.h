@@ -62,9 +62,10 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   TimeControl control_;
   bool beginning_ = false;
   bool marksSent_ = false;
-  bool shown_ = false;        // a picture is on the page
-  std::string scene_;         // the scene the page was told of
-  machine::Nanos toldTo_{0};  // the lines that stood whole up to here were told
+  bool findingMarks_ = false;  // a replay for the marks is under way
+  bool shown_ = false;         // a picture is on the page
+  std::string scene_;          // the scene the page was told of
+  machine::Nanos toldTo_{0};   // the lines that stood whole up to here were told
   machine::Nanos endedAt_{0};
   std::optional<std::string> waiting_;  // a command taken before a replay to find the marks
 };

@@ -59,8 +59,6 @@ class Machine {
   // nothing, so the pending one moves to the last of them, where stepping through
   // them one by one would have left it.
   void SkipUnwatchedFrames(Nanos stepCost);
-  // The display frame boundary to come; inside a frame listener, the one after this.
-  Nanos NextFrameAt() const { return nextFrameAt_; }
 
  private:
   void ScheduleFrame(Nanos when);

@@ -4,10 +4,9 @@ import { notice, state } from './state.js';
 const kAudioLatency = 0.06;  // s from a sample's show time to its scheduling, for the card to catch up
 let audio = null;
 let noticed = false;
-let audioAtShowZero = null;  // the audio context's time at show time 0, fixed at the first sound
 
 export const audioReady = () => audio !== null;
-export function restartAudioClock() { audioAtShowZero = null; }
+export function restartAudioClock() { state.audioAtShowZero = null; }
 
 // Sound may start only from the visitor's gesture: the first tap, click or key makes it.
 export function startAudio() {
@@ -39,8 +38,8 @@ export function playSamples(samples, channels, rate, start) {
   source.buffer = buffer;
   source.connect(audio.destination);
   // One mapping for the whole run, so that each run of samples starts where the one before ends.
-  if (audioAtShowZero === null) audioAtShowZero = audio.currentTime - (performance.now() - state.wallAtShowZero) / 1000;
-  const when = audioAtShowZero + start + kAudioLatency;
+  if (state.audioAtShowZero === null) state.audioAtShowZero = audio.currentTime - (performance.now() - state.wallAtShowZero) / 1000;
+  const when = state.audioAtShowZero + start + kAudioLatency;
   const late = audio.currentTime - when;
   if (late >= buffer.duration) return;
   if (late > 0) source.start(audio.currentTime, late);

@@ -89,6 +89,7 @@ export function marked(length) {
 
 export function sceneOn(name) {
   state.scene = name;
+  state.scenes.push({ name, drawn: state.drawn });
   $('escape').hidden = name !== 'melt';
   showStatus();
 }

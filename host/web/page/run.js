@@ -47,7 +47,10 @@ const pageHost = {
   sceneMark: markScene,
   marks: marked,
   scene: sceneOn,
-  line(text) { $('captions').textContent = text; },
+  line(text) {
+    state.lines.push(text);
+    $('captions').textContent = text;
+  },
   held,
   audioReady,
   play: playSamples,
@@ -112,6 +115,8 @@ export async function start(event, from = null, { held = address.has('paused') &
   state.keys = [];
   state.commands = held ? ['play-pause'] : [];
   state.events = [];
+  state.lines = [];
+  state.scenes = [];
   state.scene = '';
   state.status = state.message = state.endedAt = null;
   state.paused = false;

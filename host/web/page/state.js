@@ -11,8 +11,12 @@ export const state = {
   // it; the visitor's last hold on time, and the first picture after it.
   times: { ready: null, start: null, firstPicture: null, command: null, commandPicture: null },
   drawn: 0,  // pictures put on the canvas
+  notices: [],  // every line put over the picture
+  lines: [],  // the typed lines the live region was given, in their order
+  scenes: [],  // each scene as the module told it, with the count of pictures drawn by then
   kiosk: address.has('kiosk'),
   wallAtShowZero: 0,
+  audioAtShowZero: null,  // the audio context's time at show time 0, fixed at the first sound
   heldAt: 0,
   lastActivity: 0,
   current: null,  // the module of the run on show, or of the last one
@@ -31,6 +35,7 @@ let noticeTimer = 0;
 
 // A line over the picture; a passing one goes after a while.
 export function notice(text, { passing = false } = {}) {
+  state.notices.push(text);
   clearTimeout(noticeTimer);
   $('notice').textContent = text;
   if (passing) noticeTimer = setTimeout(() => { $('notice').textContent = ''; }, kNoticeMs);
