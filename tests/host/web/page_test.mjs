@@ -228,7 +228,8 @@ describe('the page', { concurrency: true }, () => {
           return start.call(this, when, offset);
         };`,
     });
-    await page.waitFor(`vorlShow.events.some((e) => e.t > ${Number(blockCommand.split(' ')[0]) + 1.5})`, 60000, 'the sound');
+    await page.waitFor(`scheduled.length > 1 && vorlShow.events.some((e) => e.t > ${Number(blockCommand.split(' ')[0]) + 1.5})`,
+                       60000, 'the sound');
     const buffers = await page.evaluate('scheduled');
     // A machine slower than the show hands its sound in fewer, longer runs.
     assert.ok(buffers.length > 1 && buffers.every((b) => b.channels === 1 && b.rate === buffers[0].rate));
@@ -237,9 +238,9 @@ describe('the page', { concurrency: true }, () => {
     const pageBlock = (await page.evaluate('vorlShow.events')).find((e) => e.event === 'block');
     const commandAt = Number(blockCommand.split(' ')[0]) + pageBlock.t - firstBlock.t;
     const placed = buffers
-      .map((b) => ({ ...b, position: played.subarray(0, firstBlock.length).indexOf(Buffer.from(b.samples)) }))
-      .filter((b) => b.position >= 0 && b.samples.some((v) => v !== 0x80));
-    const covered = placed.reduce((sum, b) => sum + b.samples.length, 0);
+      .map((b) => ({ ...b, position: played.indexOf(Buffer.from(b.samples)) }))
+      .filter((b) => b.position >= 0 && b.position < firstBlock.length && b.samples.some((v) => v !== 0x80));
+    const covered = placed.reduce((sum, b) => sum + Math.min(b.samples.length, firstBlock.length - b.position), 0);
     assert.ok(covered > firstBlock.length / 2, `${covered} of the first block's samples in time`);
     for (const b of placed) {
       const due = commandAt + (b.position + 1) / b.rate;
