@@ -447,6 +447,60 @@ describe('the page', { concurrency: true }, () => {
     await assertNativePicture(page, 18, 'the seek to 18 s');
   });
 
+  // A phone, by its viewport and a finger.
+  const phone = (width, height) => async (page) => {
+    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: true });
+    await touch(page);
+  };
+  const kTimeButtons = { play: 'play-pause', step: 'frame-step', back: 'back', forward: 'forward',
+                         previous: 'previous-scene', next: 'next-scene', restart: 'restart' };
+
+  test('on a phone the picture fills the viewport at 4:3, the controls one row over it, each reached by a tap', async () => {
+    await Promise.all([[390, 844, 'width'], [844, 390, 'height']].map(async ([width, height, side]) => {
+      const page = await browser.open(`${server.url}?t=13&paused&clock=12:00:00.00`, { setup: phone(width, height) });
+      await page.waitFor('vorlShow.paused', 60000, `${width}x${height}: the hold`);
+      const layout = await page.evaluate(`(() => {
+        const box = (e) => JSON.parse(JSON.stringify(e.getBoundingClientRect()));
+        const buttons = [...document.querySelectorAll('#row button')].filter((b) => b.offsetParent !== null).map(box);
+        return { screen: box(document.getElementById('screen')), tops: [...new Set(buttons.map((b) => Math.round(b.top)))],
+                 keys: getComputedStyle(document.getElementById('keys')).display };
+      })()`);
+      const viewport = side === 'width' ? width : height;
+      assert.ok(layout.screen[side] >= 0.9 * viewport, `${width}x${height}: the picture's ${side} ${layout.screen[side]}`);
+      assert.ok(Math.abs(layout.screen.width / layout.screen.height - 4 / 3) < 0.01, `${width}x${height}: at 4:3`);
+      assert.equal(layout.tops.length, 1, `${width}x${height}: the buttons in one row`);
+      assert.equal(layout.keys, 'none', `${width}x${height}: no keys list without a keyboard`);
+      // Each time control, tapped at its centre, is the control there and gives its command.
+      const given = await page.evaluate(`(() => { window.given = []; const give = vorlShow.commands.push;
+        vorlShow.commands.push = function (c) { given.push(c); return 0; }; return true; })()`);
+      assert.ok(given);
+      for (const id of Object.keys(kTimeButtons)) {
+        const at = await page.centreOf(id);
+        assert.ok(at.x < width && at.y < height, `${width}x${height}: ${id} inside the viewport`);
+        assert.equal(await page.evaluate(`document.elementFromPoint(${at.x}, ${at.y}).id`), id, `${width}x${height}: ${id} on top`);
+        await page.tap(at.x, at.y);
+      }
+      await page.waitFor(`window.given.length === ${Object.keys(kTimeButtons).length}`, 60000, `${width}x${height}: the taps`);
+      assert.deepEqual(await page.evaluate('window.given'), Object.values(kTimeButtons));
+    }));
+  });
+
+  test('faded, the controls leave no band, and in a kiosk a tap on a paused picture plays on', async () => {
+    const page = await browser.open(`${server.url}?autoplay&t=13&clock=12:00:00.00`, { setup: phone(390, 844) });
+    await page.waitFor("vorlShow.state === 'running' && !vorlShow.paused", 60000, 'the show');
+    const screen = await page.evaluate('JSON.stringify(document.getElementById("screen").getBoundingClientRect())');
+    await page.waitFor("document.body.classList.contains('idle')", 60000, 'the controls faded');
+    assert.equal(await page.evaluate('JSON.stringify(document.getElementById("screen").getBoundingClientRect())'), screen,
+                 'the picture stays where it was');
+    assert.equal(await page.evaluate("getComputedStyle(document.getElementById('controls')).position"), 'absolute');
+
+    const kiosk = await browser.open(`${server.url}?kiosk&t=13&paused&clock=12:00:00.00`, { setup: phone(390, 844) });
+    await kiosk.waitFor('vorlShow.paused', 60000, 'the hold');
+    const centre = await kiosk.centreOf('screen');
+    await kiosk.tap(centre.x, centre.y);
+    await kiosk.waitFor('!vorlShow.paused', 60000, 'playing on');
+  });
+
   test('the time keys and the seek bar move between scenes, and keys during a replay break nothing', async () => {
     const page = await browser.open(`${server.url}?autoplay&t=13&paused&clock=12:00:00.00`);
     await page.waitFor('vorlShow.paused', 60000, 'the hold at 13 s');
