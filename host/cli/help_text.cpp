@@ -9,9 +9,11 @@ std::string HelpFooter() {
                               given, and print its path
   Alt+Enter                   fullscreen on and off
   Pause, Alt+P                pause and go on
-  Alt+.                       while paused: one display frame on
+  Alt+., Alt+,                while paused: one display frame on, one back
+  Alt+Backspace (held)        play backwards, silent; let go, paused there
   Alt+Left, Alt+Right         the scene before (or this one's start), the next
-  Shift+Alt+Left, +Right      5 s back, 5 s on
+  Shift+Alt+Left, +Right      5 s back, 5 s on, counted from the last step's
+                              target so that steps add up
   Alt+Home                    the show from its start
   Esc                         during the melt: end the show
   any key                     on the final screen: end the show

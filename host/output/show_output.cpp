@@ -155,6 +155,9 @@ ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nan
   if (listener_ >= 0) Pc().RemoveFrameListener(listener_);
   if (Pc().soundCard) Pc().soundCard->RemoveSink(*tap_);
   session_.Boot(from);
+  frameAt_ = boundaryBefore_ = machine::Nanos{0};
+  landing_.reset();
+  frameNumber_ = 0;
   Attach(from);
   if (stop) Pc().clock.ScheduleLook(*stop, [] { EndProgram(EndReason::Stopped); });
   ProgramEnded end;
@@ -189,7 +192,9 @@ void ShowOutput::OnFrame() {
   if (inFrame_) return;
   Raised reentry(inFrame_);
   machine::Nanos now = Pc().clock.Now();
-  frameAt_ = now;
+  boundaryBefore_ = std::exchange(frameAt_, now);
+  ++frameNumber_;
+  if (!landing_ && now >= liveFrom_) landing_ = now;
   ApplyInputs(now);
   if (!live_) {
     if (now < liveFrom_) return;

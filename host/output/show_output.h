@@ -41,6 +41,16 @@ class ShowOutput {
   // Leaves the run under way for one that goes on from show time `at` (kept
   // inside the show); the inputs given from `at` on are forgotten.
   [[noreturn]] void SeekTo(machine::Nanos at);
+  // The frame boundary under way, and the one before it (0 at the first): the
+  // same in every replay that reaches them.
+  machine::Nanos Boundary() const { return frameAt_; }
+  // How many frame boundaries the show has passed, this one counted.
+  int64_t FrameNumber() const { return frameNumber_; }
+  machine::Nanos BoundaryBefore() const { return boundaryBefore_; }
+  // The moment this run goes on from (the start, or a seek's target), and
+  // whether the boundary under way is the first at or after it.
+  machine::Nanos From() const { return liveFrom_; }
+  bool OnLanding() const { return landing_ == frameAt_; }
   // Hands the sinks the display as it stands, as after the end.
   void Refresh();
 
@@ -81,7 +91,9 @@ class ShowOutput {
   size_t nextInput_ = 0;
   ScreenWatch watch_;
   machine::Picture picture_;
-  machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0};
+  machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0}, boundaryBefore_{0};
+  std::optional<machine::Nanos> landing_;
+  int64_t frameNumber_ = 0;
   bool live_ = false;
   bool running_ = false;
   bool marksLater_ = false;

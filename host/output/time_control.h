@@ -11,6 +11,7 @@ namespace host {
 enum class TimeCommand {
   kPlayPause,
   kFrameStep,  // while paused: one display frame on
+  kFrameBack,  // while paused: one display frame back
   kBack,       // 5 s back
   kForward,    // 5 s on
   kPreviousScene,
@@ -43,7 +44,11 @@ class TimeControl {
 
   // At the frame boundary `now`; a seek leaves the run (ShowOutput::SeekTo).
   void Command(TimeCommand command, machine::Nanos now);
-  [[noreturn]] void SeekTo(machine::Nanos at) { output_.SeekTo(at); }
+  [[noreturn]] void SeekTo(machine::Nanos at);
+  // While `held`, the show plays backwards from the frame boundary on show at
+  // the display's rate, silent, one frame back for each frame of wall time
+  // (frames a slow seek passes are dropped); let go, it stays paused there.
+  void Reverse(bool held);
   // At each frame boundary, after its picture: while the show is held, waits
   // here for the viewer, until a command lets show time run on or leaves the run.
   void AtFrame(machine::Nanos at);
@@ -54,6 +59,8 @@ class TimeControl {
 
  private:
   bool HoldsAt();
+  void WaitWhileHeld();
+  machine::Nanos StepFrom(machine::Nanos now) const;
   machine::Nanos SceneStart(machine::Nanos at, int offset);
   ptrdiff_t SceneIndexAt(machine::Nanos at);
 
@@ -61,7 +68,9 @@ class TimeControl {
   WallClock& wall_;
   Viewer& viewer_;
   bool paused_;
-  bool stepping_ = false;
+  int steps_ = 0;  // frames to let through, one for each step asked for
+  std::optional<machine::Nanos> reverseFrom_;
+  machine::Nanos reverseWall_{0};  // when reverse play began
 };
 
 }  // namespace host

@@ -65,7 +65,25 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenDefaultDevice() {
 AudioOutput::AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& deviceFormat)
     : device_(device), deviceFormat_(deviceFormat) {}
 
-AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
+AudioOutput::~AudioOutput() { Pause(true); }
+
+void AudioOutput::Pause(bool paused) {
+  if (!paused || device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  prefilled_ = false;
+}
+
+// In the format it had, which the sound is made for.
+bool AudioOutput::Open() {
+  if (device_ != 0) return true;
+  SDL_AudioSpec wanted = deviceFormat_;
+  wanted.callback = nullptr;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device_ == 0) return false;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
 
 int64_t AudioOutput::BytesFor(machine::Nanos duration) const {
   int64_t bytes = std::llround(machine::ToSeconds(duration) * format_.frameRate * Channels());
@@ -77,18 +95,19 @@ int AudioOutput::Repeat(const machine::AudioFormat& card) const {
 }
 
 void AudioOutput::Begin() {
-  SDL_LockAudioDevice(device_);
-  SDL_ClearQueuedAudio(device_);
-  SDL_UnlockAudioDevice(device_);
+  if (device_ != 0) {
+    SDL_LockAudioDevice(device_);
+    SDL_ClearQueuedAudio(device_);
+    SDL_UnlockAudioDevice(device_);
+  }
   stream_.reset();
   format_ = {};
   prefilled_ = false;
-  Pause(false);
 }
 
 void AudioOutput::Send(const AudioStretch& stretch) {
   if (stretch.format != format_) StartStream(stretch.format);
-  if (!stream_ || stretch.bytes.empty()) return;
+  if (!stream_ || stretch.bytes.empty() || !Open()) return;
   std::span<const uint8_t> bytes = stretch.bytes;
   if (!prefilled_) {
     // The first sample sounds kLatency after its show time: of a longer first

@@ -36,8 +36,9 @@ class AudioOutput {
   void Send(const AudioStretch& stretch);
   // Keeps the device's queue near kLatency, after the stretches of a frame.
   void HoldLatency();
-  // The device stops where it is, or goes on from there.
-  void Pause(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+  // Paused, the device closes, so that its thread does not wake while the show
+  // stands; the next sound opens it again.
+  void Pause(bool paused);
 
  private:
   struct StreamDeleter {
@@ -45,6 +46,7 @@ class AudioOutput {
   };
 
   AudioOutput(SDL_AudioDeviceID device, const SDL_AudioSpec& deviceFormat);
+  bool Open();
   int64_t BytesFor(machine::Nanos duration) const;
   int Channels() const { return format_.channels; }
   void StartStream(const machine::AudioFormat& format);

@@ -59,7 +59,9 @@ int WindowShow::SoundRepeat(const machine::AudioFormat& format) const {
 
 void WindowShow::Frame(machine::Nanos at) {
   if (audio_) audio_->HoldLatency();
-  if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
+  // A frame step shows its frame at once, and never moves show time on.
+  if (!control_.Paused())
+    if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
   if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
   HandleEvents(at);
   Present();
@@ -76,8 +78,8 @@ void WindowShow::Present() {
   }
 }
 
-// Show time stands still: the picture holds, the device stops where it is, and
-// only the viewer's events are waited for.
+// Show time stands still: the picture holds, the device closes, and only the
+// viewer's events are waited for.
 void WindowShow::Held(bool held, machine::Nanos at) {
   if (audio_) audio_->Pause(held);
   if (held) {
@@ -109,11 +111,16 @@ void WindowShow::HandleEvent(const SDL_Event& event, machine::Nanos at) {
     case SDL_QUIT: EndProgram(EndReason::Closed);
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
     case SDL_KEYDOWN: break;
+    case SDL_KEYUP:
+      if (event.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) control_.Reverse(false);
+      return;
     default: return;
   }
   const SDL_KeyboardEvent& key = event.key;
   if (key.keysym.mod & KMOD_CTRL && key.keysym.scancode == SDL_SCANCODE_C) EndProgram(EndReason::Closed);
-  if (auto command = TimeCommandFor(key)) {
+  if (key.keysym.mod & KMOD_ALT && key.keysym.scancode == SDL_SCANCODE_BACKSPACE) {
+    if (seeks_) control_.Reverse(true);
+  } else if (auto command = TimeCommandFor(key)) {
     if (seeks_ || *command == TimeCommand::kPlayPause || *command == TimeCommand::kFrameStep)
       control_.Command(*command, at);
   } else if (auto stroke = TakeKey(key)) {
@@ -128,7 +135,8 @@ void WindowShow::HandleWindowEvent(const SDL_WindowEvent& window) {
 }
 
 // The keys of players and emulators that the show never needs: Pause or Alt+P,
-// Alt+. a frame, Alt+Left and Right the scenes, with Shift 5 s, Alt+Home the start.
+// Alt+. a frame on and Alt+, one back, Alt+Left and Right the scenes, with
+// Shift 5 s, Alt+Home the start; held, Alt+Backspace plays backwards.
 std::optional<TimeCommand> WindowShow::TimeCommandFor(const SDL_KeyboardEvent& key) const {
   SDL_Scancode code = key.keysym.scancode;
   Uint16 modifiers = key.keysym.mod;
@@ -138,6 +146,7 @@ std::optional<TimeCommand> WindowShow::TimeCommandFor(const SDL_KeyboardEvent& k
   switch (code) {
     case SDL_SCANCODE_P: return TimeCommand::kPlayPause;
     case SDL_SCANCODE_PERIOD: return TimeCommand::kFrameStep;
+    case SDL_SCANCODE_COMMA: return TimeCommand::kFrameBack;
     case SDL_SCANCODE_LEFT: return shift ? TimeCommand::kBack : TimeCommand::kPreviousScene;
     case SDL_SCANCODE_RIGHT: return shift ? TimeCommand::kForward : TimeCommand::kNextScene;
     case SDL_SCANCODE_HOME: return TimeCommand::kRestart;

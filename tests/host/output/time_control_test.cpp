@@ -4,24 +4,276 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
+
+#include "platform/program_end.h"
 
 namespace {
 
+using host::TimeCommand;
+using machine::FromSeconds;
 using machine::Nanos;
 using namespace std::chrono_literals;
 
+// One of the viewer's inputs, given once the wall clock reaches `wall`.
+struct Input {
+  Nanos wall;
+  std::function<void(host::TimeControl&, Nanos at)> act;
+};
+
+Input Do(TimeCommand command, Nanos wall = Nanos{0}) {
+  return {wall, [command](host::TimeControl& control, Nanos at) { control.Command(command, at); }};
+}
+Input SeekTo(Nanos to) {
+  return {Nanos{0}, [to](host::TimeControl& control, Nanos) { control.SeekTo(to); }};
+}
+Input Reverse(bool held, Nanos wall) {
+  return {wall, [held](host::TimeControl& control, Nanos) { control.Reverse(held); }};
+}
+
+// A wall clock that moves only when the host waits: a replay takes no time.
 class FakeWall : public host::WallClock {
  public:
   Nanos Now() const override { return now; }
   void SleepUntil(Nanos when) override {
     sleptUntil = when;
-    now = when;
+    now = std::max(now, when);
   }
-  void WaitForInput(std::optional<Nanos> until) override { now = until.value_or(now); }
+  // To the next input or `until`; with neither, the viewer has gone.
+  void WaitForInput(std::optional<Nanos> until) override {
+    std::optional<Nanos> input;
+    if (script && next < script->size()) input = (*script)[next].wall;
+    if (until && (!input || *until < *input)) {
+      now = std::max(now, *until);
+    } else {
+      if (!input) EndProgram(EndReason::Closed);
+      now = std::max(now, *input);
+    }
+  }
   Nanos now{5s};
   std::optional<Nanos> sleptUntil;
+  const std::vector<Input>* script = nullptr;
+  size_t next = 0;
 };
+
+uint64_t Hash(const std::vector<uint32_t>& pixels) {
+  uint64_t hash = 14695981039346656037u;
+  for (uint32_t pixel : pixels) hash = (hash ^ pixel) * 1099511628211u;
+  return hash;
+}
+
+host::Options OurShow() {
+  host::Options options;
+  options.dir = "data";
+  return options;
+}
+
+// The whole show without a viewer: its frame boundaries and the picture at each.
+struct WholeRun : host::ShowSink {
+  std::vector<Nanos> frames;
+  std::map<Nanos, uint64_t> pictures;
+  uint64_t picture = 0;
+
+  void Picture(const machine::Picture& shown, host::RowSpan, Nanos) override { picture = Hash(shown.pixels); }
+  void Frame(Nanos at) override {
+    frames.push_back(at);
+    pictures[at] = picture;
+  }
+  // The first frame boundary at or after `at`, where a seek to `at` lands.
+  Nanos After(Nanos at) const { return *std::lower_bound(frames.begin(), frames.end(), at); }
+  Nanos Before(Nanos at) const { return *std::prev(std::lower_bound(frames.begin(), frames.end(), at)); }
+};
+
+const WholeRun& Whole() {
+  static const WholeRun whole = [] {
+    WholeRun run;
+    host::Options options = OurShow();
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+    output.AddSink(run);
+    output.Run();
+    return run;
+  }();
+  return whole;
+}
+
+const host::ShowMarks& Marks() {
+  static const host::ShowMarks marks = [] {
+    host::Options options = OurShow();
+    host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+    return output.MarksMayReplay();
+  }();
+  return marks;
+}
+
+struct Stood {
+  Nanos at;
+  uint64_t picture;
+  bool operator==(const Stood&) const = default;
+};
+
+// A host with a viewer on the fake wall clock: show time is paced to it, and the
+// script's inputs are given at the frame boundaries and while the show is held.
+class ScriptedHost final : public host::ShowSink, host::Viewer {
+ public:
+  ScriptedHost(host::ShowOutput& output, std::vector<Input> script, bool paused)
+      : script_(std::move(script)), pacer_(wall_, Nanos{0}, 1h), control_(output, wall_, *this, paused) {
+    wall_.script = &script_;
+    output.AddSink(*this);
+  }
+  std::vector<Stood> holds;
+
+ private:
+  void Begin(Nanos at) override { pacer_.Start(at); }
+  void Picture(const machine::Picture& shown, host::RowSpan, Nanos) override {
+    picture_ = Hash(shown.pixels);
+  }
+  // While paused, each input waits for a hold of its own.
+  void Frame(Nanos at) override {
+    pacer_.AtFrame(at);
+    if (!control_.Paused()) TakeInput(at);
+    control_.AtFrame(at);
+  }
+  void Held(bool held, Nanos at) override {
+    if (held)
+      holds.push_back({at, picture_});
+    else
+      pacer_.Start(at);
+  }
+  void TakeInput(Nanos at) override {
+    while (wall_.next < script_.size() && script_[wall_.next].wall <= wall_.now)
+      script_[wall_.next++].act(control_, at);
+  }
+
+  std::vector<Input> script_;
+  FakeWall wall_;
+  host::Pacer pacer_;
+  host::TimeControl control_;
+  uint64_t picture_ = 0;
+};
+
+// Where the show stood still, from `from` (paused there, or playing from there)
+// with the inputs at their wall times from the start.
+std::vector<Stood> Holds(std::optional<Nanos> from, bool paused, std::vector<Input> script) {
+  host::Options options = OurShow();
+  if (from) options.startAt = host::ShowMoment{*from, {}};
+  Nanos start = FakeWall().now;
+  for (Input& input : script) input.wall += start;
+  host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+  ScriptedHost host(output, std::move(script), paused);
+  output.Run();
+  return host.holds;
+}
+
+// The whole show's picture at each of these frame boundaries.
+std::vector<Stood> WholeAt(const std::vector<Nanos>& boundaries) {
+  std::vector<Stood> holds;
+  for (Nanos at : boundaries) holds.push_back({at, Whole().pictures.at(at)});
+  return holds;
+}
+
+std::vector<double> Seconds(const std::vector<Stood>& holds) {
+  std::vector<double> seconds;
+  for (const Stood& held : holds) seconds.push_back(machine::ToSeconds(held.at));
+  return seconds;
+}
+
+TEST(TimeControl, APauseHoldsShowTimeWhileTheWallClockRunsAndFrameStepsGoOneBoundaryEach) {
+  const WholeRun& whole = Whole();
+  // Playing from 2 s: paused after 1 s, three steps over 5 s of wall time, and
+  // 1 s of play before the next pause.
+  auto holds = Holds(
+      FromSeconds(2), false,
+      {Do(TimeCommand::kPlayPause, 1s), Do(TimeCommand::kFrameStep, 2s), Do(TimeCommand::kFrameStep, 4s),
+       Do(TimeCommand::kFrameStep, 6s), Do(TimeCommand::kPlayPause, 7s), Do(TimeCommand::kPlayPause, 8s)});
+  auto first = std::ranges::find(whole.frames, whole.After(whole.After(FromSeconds(2)) + 1s));
+  std::vector<Nanos> expected(first, first + 4);
+  expected.push_back(whole.After(expected.back() + 1s));
+  EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
+                                      << ::testing::PrintToString(Seconds(WholeAt(expected)));
+}
+
+// Steps given faster than the frames they let through are each taken.
+TEST(TimeControl, StepsGivenAtOnceGoAFrameEach) {
+  const WholeRun& whole = Whole();
+  auto holds =
+      Holds(FromSeconds(2), true, {Do(TimeCommand::kFrameStep, 1s), Do(TimeCommand::kFrameStep, 1s)});
+  auto first = std::ranges::find(whole.frames, whole.After(FromSeconds(2)));
+  EXPECT_EQ(holds, WholeAt({first[0], first[2]})) << ::testing::PrintToString(Seconds(holds));
+}
+
+struct SeekCase {
+  const char* what;
+  std::optional<double> from;  // paused there
+  std::vector<TimeCommand> commands;
+  std::vector<double> lands;  // each seek lands on the first frame boundary at or after
+};
+
+// Each seek is given while the show is held, and the show stays paused where it lands.
+TEST(TimeControl, SeeksAndScenesLandOnTheFirstFrameBoundaryFromTheirTarget) {
+  const host::ShowMarks& marks = Marks();
+  auto scene = [&](size_t index) { return machine::ToSeconds(marks.scenes.at(index).at); };
+  ASSERT_GE(marks.scenes.size(), 6u);
+  double melt = scene(4);
+  const SeekCase cases[] = {
+      {"5 s steps add up from their targets",
+       0.0,
+       std::vector<TimeCommand>(5, TimeCommand::kForward),
+       {5, 10, 15, 20, 25}},
+      {"5 s back, and back past the start",
+       12.0,
+       {TimeCommand::kBack, TimeCommand::kBack, TimeCommand::kBack},
+       {7, 2, 0}},
+      {"the next scenes", 0.0, {TimeCommand::kNextScene, TimeCommand::kNextScene}, {scene(1), scene(2)}},
+      {"this scene's start, then within its first second the one before",
+       melt + 1.5,
+       {TimeCommand::kPreviousScene, TimeCommand::kPreviousScene},
+       {melt, scene(3)}},
+      {"the start", 20.0, {TimeCommand::kRestart}, {0}},
+  };
+  for (const SeekCase& c : cases) {
+    std::vector<Input> script;
+    for (TimeCommand command : c.commands) script.push_back(Do(command));
+    std::vector<Nanos> expected{Whole().After(FromSeconds(*c.from))};
+    for (double lands : c.lands) expected.push_back(Whole().After(FromSeconds(lands)));
+    auto holds = Holds(FromSeconds(*c.from), true, script);
+    EXPECT_EQ(holds, WholeAt(expected)) << c.what << ": " << ::testing::PrintToString(Seconds(holds))
+                                        << " for " << ::testing::PrintToString(Seconds(WholeAt(expected)));
+  }
+}
+
+// In every mode, the 59.94 Hz one's own frames too: the frame before is the
+// whole show's frame before.
+TEST(TimeControl, AFrameStepBackLandsOnTheBoundaryBeforeFromEveryTenthOfTheShow) {
+  const WholeRun& whole = Whole();
+  std::vector<Input> script;
+  std::vector<Nanos> expected{whole.frames[0]};
+  for (size_t k = 10; k < whole.frames.size(); k += 10) {
+    script.push_back(SeekTo(whole.frames[k]));
+    script.push_back(Do(TimeCommand::kFrameBack));
+    expected.push_back(whole.frames[k]);
+    expected.push_back(whole.frames[k - 1]);
+  }
+  auto holds = Holds(std::nullopt, true, script);
+  ASSERT_EQ(holds.size(), expected.size());
+  for (size_t i = 0; i < holds.size(); ++i)
+    ASSERT_EQ(holds[i], WholeAt({expected[i]})[0])
+        << "hold " << i << " at " << machine::ToSeconds(holds[i].at);
+}
+
+// Held for 1 s of wall time from 20 s, on a host whose seeks take no time: every
+// frame boundary back to 19 s in turn, and paused there once let go.
+TEST(TimeControl, ReversePlayGoesBackOneFrameForEachFrameOfWallTime) {
+  const WholeRun& whole = Whole();
+  auto holds = Holds(FromSeconds(20), true, {Reverse(true, 0s), Reverse(false, 1s)});
+  Nanos from = whole.After(FromSeconds(20));
+  std::vector<Nanos> expected;
+  for (auto at = std::ranges::find(whole.frames, from); *at >= from - 1s; --at) expected.push_back(*at);
+  EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
+                                      << ::testing::PrintToString(Seconds(WholeAt(expected)));
+}
 
 struct PaceCase {
   Nanos wallAfterStart;  // when the frame boundary comes

@@ -101,6 +101,48 @@ class ShowInAWindow : public ::testing::Test {
     return said.substr(named, said.find('\n', named) - named);
   }
 
+  // The screenshot that F12 writes now, as its file's bytes.
+  std::string F12(Window window) const {
+    const std::string notice = "screenshot written to ";
+    auto notices = [&] {
+      std::string said = ReadWholeFile(dir / "out");
+      std::vector<std::string> paths;
+      for (auto at = said.find(notice); at != std::string::npos; at = said.find(notice, at)) {
+        at += notice.size();
+        paths.push_back(said.substr(at, said.find('\n', at) - at));
+      }
+      return paths;
+    };
+    size_t before = notices().size();
+    if (!display->Keys(window, "F12")) return {};
+    for (auto until = Clock::now() + 3s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+      if (auto paths = notices(); paths.size() > before && paths.back().ends_with(".png"))
+        return ReadWholeFile(paths.back());
+    return {};
+  }
+
+  // The frame number in the window's title, -1 for none.
+  long FrameShown(Window window) const {
+    std::string title = display->Title(window);
+    auto at = title.find(", frame ");
+    return at == std::string::npos ? -1 : std::atol(title.c_str() + at + 8);
+  }
+  // The show time in the title, to the millisecond.
+  double TimeShown(Window window) const {
+    std::string title = display->Title(window);
+    auto at = title.find(" s, frame ");
+    if (at == std::string::npos) return -1;
+    return std::atof(title.c_str() + title.rfind(' ', at - 1) + 1);
+  }
+  // Gives the time key and waits until the title names another frame.
+  bool Step(Window window, const std::string& key) const {
+    long from = FrameShown(window);
+    if (!display->Keys(window, key)) return false;
+    for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(10ms))
+      if (long now = FrameShown(window); now >= 0 && now != from) return true;
+    return false;
+  }
+
   void ExpectEnd(const std::string& reason) const {
     auto events = Events(dir / "timeline");
     ASSERT_FALSE(events.empty());
@@ -285,6 +327,95 @@ TEST_F(ShowInAWindow, PauseHoldsTheShowAndTheScenesKeysMoveBetweenScenes) {
   ASSERT_TRUE(display->WaitForTitle(window, "paused, melt", 5s)) << display->Title(window);
   ASSERT_TRUE(display->Keys(window, "alt+p"));
   ASSERT_TRUE(display->WaitForTitle(window, "credits", 20s)) << "played on: " << display->Title(window);
+  AskAndWaitForTheEnd(window);
+}
+
+// From inside the picture's decode, from its hold and from the melt's start, the
+// keys land on the same frame, F12 for F12; a frame back is the frame before.
+TEST_F(ShowInAWindow, ThreeWaysToTheSameMomentShowTheSamePicture) {
+  StartDisplay();
+  struct Way {
+    const char* startAt;
+    bool nextScene;
+  };
+  std::vector<std::string> shots;
+  std::string ninth;
+  for (Way way : {Way{"10.21", true}, Way{"15", true}, Way{"melt", false}}) {
+    Window window = StartShow({"--start-at", way.startAt, "--paused", "--clock", "12:00:00"});
+    ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
+    if (way.nextScene) {
+      ASSERT_TRUE(Step(window, "alt+Right")) << display->Title(window);
+      ASSERT_TRUE(display->WaitForTitle(window, "paused, melt", 5s)) << display->Title(window);
+    }
+    long landed = FrameShown(window);
+    for (int step = 0; step < 10; ++step) {
+      ASSERT_TRUE(Step(window, "alt+period")) << "step " << step << ": " << display->Title(window);
+      if (step == 8) ninth = F12(window);
+    }
+    EXPECT_EQ(FrameShown(window), landed + 10) << display->Title(window);
+    shots.push_back(F12(window));
+    ASSERT_FALSE(shots.back().empty()) << ReadWholeFile(dir / "out");
+    ASSERT_TRUE(Step(window, "alt+comma")) << display->Title(window);
+    EXPECT_EQ(FrameShown(window), landed + 9) << display->Title(window);
+    EXPECT_TRUE(F12(window) == ninth) << "a frame back from " << way.startAt << " is the frame before";
+    AskAndWaitForTheEnd(window);
+  }
+  EXPECT_TRUE(shots[0] == shots[2]) << "from inside the decode";
+  EXPECT_TRUE(shots[1] == shots[2]) << "from the picture's hold";
+}
+
+// Held for 1 s from a paused 20 s, the show goes back about 1 s, silent, and stays
+// paused on the frame the title names, as a start at that moment shows it.
+TEST_F(ShowInAWindow, ReversePlayGoesBackWhileTheKeyIsHeld) {
+  StartDisplay();
+  Window window = StartShow({"--start-at", "20", "--paused", "--clock", "12:00:00"});
+  ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
+  ASSERT_TRUE(display->HoldKeys(window, "alt+BackSpace", 1.0));
+  // Settled: the title stands still.
+  for (std::string title; title != display->Title(window);) {
+    title = display->Title(window);
+    std::this_thread::sleep_for(300ms);
+  }
+  double at = TimeShown(window);
+  EXPECT_TRUE(display->Title(window).find("paused") != std::string::npos) << display->Title(window);
+  EXPECT_GT(at, 18.9) << display->Title(window);
+  EXPECT_LT(at, 19.1) << display->Title(window);
+  std::string shown = F12(window);
+  long frame = FrameShown(window);
+  AskAndWaitForTheEnd(window);
+  // The frame the title names, reached by a start there: the boundary lies within
+  // half a millisecond of the time named.
+  window = StartShow({"--start-at", std::to_string(at - 0.0005), "--paused", "--clock", "12:00:00"});
+  ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
+  EXPECT_EQ(FrameShown(window), frame) << display->Title(window);
+  EXPECT_TRUE(F12(window) == shown) << "the frame at " << at << " s";
+  AskAndWaitForTheEnd(window);
+}
+
+// The names of the process's threads that SDL's audio device runs.
+size_t AudioThreads(pid_t pid) {
+  size_t threads = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    threads += ReadWholeFile(task.path() / "comm").starts_with("SDLAudio");
+  return threads;
+}
+
+// Paused, the window wakes only for events: the audio device's thread is gone
+// until the show plays again.
+TEST_F(ShowInAWindow, PausedTheAudioDevicesThreadIsGone) {
+  StartDisplay();
+  Window window = StartShow({"--start-at", "picture", "--paused"});
+  ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
+  // The title comes just before the hold closes the device.
+  bool closed = false;
+  for (auto until = Clock::now() + 2s; !closed && Clock::now() < until; std::this_thread::sleep_for(20ms))
+    closed = AudioThreads(show->Pid()) == 0;
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(display->Keys(window, "alt+p"));
+  bool playing = false;
+  for (auto until = Clock::now() + 5s; !playing && Clock::now() < until; std::this_thread::sleep_for(20ms))
+    playing = AudioThreads(show->Pid()) > 0;
+  EXPECT_TRUE(playing) << "the device opens again for the sound: " << display->Title(window);
   AskAndWaitForTheEnd(window);
 }
 

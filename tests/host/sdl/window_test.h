@@ -293,6 +293,11 @@ class VirtualDisplay {
   bool Keys(Window window, const std::string& keys) const {
     return Run("xdotool windowfocus --sync " + std::to_string(window) + " key " + keys);
   }
+  // Keys held down together for `seconds`, then let go.
+  bool HoldKeys(Window window, const std::string& keys, double seconds) const {
+    return Run("xdotool windowfocus --sync " + std::to_string(window) + " keydown " + keys + " sleep " +
+               std::to_string(seconds) + " keyup " + keys);
+  }
   Image Capture(const fs::path& file) const {
     if (!Run("import -window root " + file.string())) return {};
     return Image::Read(file);
