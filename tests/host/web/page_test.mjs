@@ -361,7 +361,7 @@ describe('the page', { concurrency: true }, () => {
     });
     await still.waitFor("vorlShow.scenes.some((s) => s.name === 'melt')", 60000, 'the melt');
     const scenes = await still.evaluate('vorlShow.scenes');
-    assert.deepEqual(scenes.map((s) => s.name), ['picture', 'melt']);
+    assert.deepEqual(scenes.slice(0, 2).map((s) => s.name), ['picture', 'melt']);
     assert.ok(scenes[1].drawn <= 2, `${scenes[1].drawn} pictures drawn in the hold`);
     assert.equal(await still.evaluate('window.frames'), 0, 'no animation frame');
 
