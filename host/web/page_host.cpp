@@ -32,7 +32,8 @@ struct AddressName {
 constexpr AddressName kAddressNames[] = {{"clock", "--clock", ""},
                                          {"speed", "--speed", ""},
                                          {"t", "--start-at", ""},
-                                         {"blaster", "--env", "BLASTER="}};
+                                         {"blaster", "--env", "BLASTER="},
+                                         {"look", "--look", ""}};
 
 // A refusal in the address's own terms: each flag named by its parameter.
 std::string AddressTerms(std::string line) {
