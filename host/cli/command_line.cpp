@@ -251,7 +251,7 @@ Options Interpret(const Words& words, Options options) {
 // The one line about a bad argument: the argument's own control characters are
 // shown as escapes, so that none can break the line or move the terminal.
 Exit BadCommandLine(std::string_view why) {
-  std::string line = "vorl-intro: ";
+  std::string line;
   for (char c : why) {
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7F) {
@@ -262,7 +262,7 @@ Exit BadCommandLine(std::string_view why) {
       line += escape;
     }
   }
-  return {kBadCommandLine, line + " (try --help)\n"};
+  return {kBadCommandLine, "vorl-intro: " + line + " (try --help)\n", line};
 }
 
 }  // namespace

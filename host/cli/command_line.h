@@ -85,6 +85,7 @@ Options WithoutOutputs(Options options);
 struct Exit {
   int status;
   std::string text;
+  std::string why = {};  // for a bad argument: the reason alone, as the text gives it
 };
 
 std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv);
