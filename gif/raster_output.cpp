@@ -39,7 +39,6 @@ void StartOutput() {
   outY = imageTop;
   rowBase = int32_t{outY} * kScreenWidth;
   pastBottom = 0;
-  pixelsUnbooked = 0;  // a run left in the middle of a row leaves it charged
   rowShown = RowShownFlag(false);
   videoMemory = ScreenMemory().data();
 }
