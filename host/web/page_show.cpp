@@ -15,13 +15,10 @@ double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
 
 std::optional<TimeCommand> CommandNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, TimeCommand> kNames[] = {
-      {"play-pause", TimeCommand::kPlayPause},
-      {"frame-step", TimeCommand::kFrameStep},
-      {"back", TimeCommand::kBack},
-      {"forward", TimeCommand::kForward},
-      {"previous-scene", TimeCommand::kPreviousScene},
-      {"next-scene", TimeCommand::kNextScene},
-      {"restart", TimeCommand::kRestart},
+      {"play-pause", TimeCommand::kPlayPause}, {"frame-step", TimeCommand::kFrameStep},
+      {"frame-back", TimeCommand::kFrameBack}, {"back", TimeCommand::kBack},
+      {"forward", TimeCommand::kForward},      {"previous-scene", TimeCommand::kPreviousScene},
+      {"next-scene", TimeCommand::kNextScene}, {"restart", TimeCommand::kRestart},
   };
   for (const auto& [known, command] : kNames)
     if (name == known) return command;

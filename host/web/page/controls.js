@@ -1,6 +1,7 @@
 // The picture's place, the controls and the keys: what the visitor sees of the
 // run and how they hold it.
 import { startAudio } from './audio.js';
+import { switchLook } from './look.js';
 import { giveCommand, giveKey, refit, screenshot, start } from './run.js';
 import { $, notice, state } from './state.js';
 
@@ -12,11 +13,12 @@ const kKeyNames = {
 // The time keys, as the window has them where the browsers leave them free
 // (Alt+Left and Right go back and forward in the history, Alt+Home home).
 const kTimeKeys = {
-  Pause: 'play-pause', 'Alt+KeyP': 'play-pause', 'Alt+Period': 'frame-step', 'Alt+PageUp': 'previous-scene',
+  Pause: 'play-pause', 'Alt+KeyP': 'play-pause', 'Alt+Period': 'frame-step', 'Alt+Comma': 'frame-back',
+  'Alt+PageUp': 'previous-scene',
   'Alt+PageDown': 'next-scene', 'Alt+KeyJ': 'back', 'Alt+KeyL': 'forward', 'Alt+KeyR': 'restart',
 };
 const kTimeButtons = {
-  play: 'play-pause', step: 'frame-step', back: 'back', forward: 'forward', previous: 'previous-scene',
+  play: 'play-pause', stepBack: 'frame-back', step: 'frame-step', back: 'back', forward: 'forward', previous: 'previous-scene',
   next: 'next-scene', restart: 'restart',
 };
 
@@ -168,6 +170,8 @@ function pageKey(event) {
     giveCommand(timeKey);
   } else if (event.key === 'F8') {
     if (!event.repeat) screenshot();
+  } else if (event.altKey && event.code === 'KeyC') {
+    if (!event.repeat) $('look').click();
   } else if (event.altKey && event.key === 'Enter') {
     if (!event.repeat) toggleFullscreen();
   } else {
@@ -234,6 +238,12 @@ export function listen() {
   $('unfill').addEventListener('click', () => fill(false));
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('screenshot').addEventListener('click', screenshot);
+  $('look').setAttribute('aria-pressed', String(state.look === 'crt'));
+  $('look').addEventListener('click', () => {
+    state.look = switchLook(state.current, state.look);
+    state.lookChosen = true;
+    $('look').setAttribute('aria-pressed', String(state.look === 'crt'));
+  });
   $('open').addEventListener('click', () => $('files').click());
   document.body.classList.toggle('kiosk', state.kiosk);
   // The keys are listed where there is a keyboard, which a fine pointer stands for until a key is pressed.

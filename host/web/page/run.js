@@ -88,7 +88,9 @@ function showFiles(module) {
 // The address, with the moment `from` in place of its own, as the module's
 // command line; or the module's line that refuses it.
 function commandLine(module, from = null) {
-  const pairs = [...address].flatMap(([name, value]) => (name === 't' && from !== null ? [] : [name, value]));
+  const kept = ([name]) => !(name === 't' && from !== null) && !(name === 'look' && state.lookChosen);
+  const pairs = [...address].filter(kept).flat();
+  if (state.lookChosen) pairs.push('look', state.look);
   if (from !== null) pairs.push('t', from.toFixed(3));
   const strings = pairs.map((s) => module.allocateUTF8(s));
   const argv = module._malloc(4 * Math.max(1, strings.length));

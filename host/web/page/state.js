@@ -15,6 +15,8 @@ export const state = {
   lines: [],  // the typed lines the live region was given, in their order
   scenes: [],  // each scene as the module told it, with the count of pictures drawn by then
   kiosk: address.has('kiosk'),
+  look: address.get('look') === 'crt' ? 'crt' : 'sharp',
+  lookChosen: false,  // by the button, over the address's
   wallAtShowZero: 0,
   audioAtShowZero: null,  // the audio context's time at show time 0, fixed at the first sound
   heldAt: 0,

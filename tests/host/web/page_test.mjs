@@ -452,7 +452,7 @@ describe('the page', { concurrency: true }, () => {
     await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: true });
     await touch(page);
   };
-  const kTimeButtons = { play: 'play-pause', step: 'frame-step', back: 'back', forward: 'forward',
+  const kTimeButtons = { play: 'play-pause', stepBack: 'frame-back', step: 'frame-step', back: 'back', forward: 'forward',
                          previous: 'previous-scene', next: 'next-scene', restart: 'restart' };
 
   test('on a phone the picture fills the viewport at 4:3, the controls one row over it, each reached by a tap', async () => {
