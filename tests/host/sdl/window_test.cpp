@@ -436,13 +436,20 @@ TEST_F(ShowInAWindow, AClickOrADragOnTheBarLandsWhereItNamesAndF12NeverHasTheBar
   long clicked = FrameShown(window);
   std::string clickedShot = F12(window);
 
-  // Dragged back to the picture's decode, the show lands where the thumb is let go, still paused.
-  int to = band / 2 + static_cast<int>((place.width - band) * 12.5 / length);
-  std::string drag = "xdotool mousedown 1";
-  for (int step = 1; step <= 8; ++step)
-    drag += " mousemove --window " + std::to_string(window) + " " + std::to_string(x + (to - x) * step / 8) +
-            " " + std::to_string(place.height - band / 2) + " sleep 0.05";
-  ASSERT_TRUE(display->Run(drag + " mouseup 1"));
+  // Dragged back, the picture follows the thumb while it is held, and the show
+  // lands where it is let go, in the picture's decode, still paused.
+  auto xAt = [&](double seconds) {
+    return band / 2 + static_cast<int>((place.width - band) * seconds / length);
+  };
+  auto moveTo = [&](double seconds) {
+    return " mousemove --window " + std::to_string(window) + " " + std::to_string(xAt(seconds)) + " " +
+           std::to_string(place.height - band / 2);
+  };
+  ASSERT_TRUE(display->Run("xdotool mousedown 1" + moveTo(16) + moveTo(14.5)));
+  for (auto until = Clock::now() + 5s; std::abs(TimeShown(window) - 14.5) > 0.1 && Clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NEAR(TimeShown(window), 14.5, 0.1) << "while held: " << display->Title(window);
+  ASSERT_TRUE(display->Run("xdotool" + moveTo(13.5) + moveTo(12.5) + " mouseup 1"));
   ASSERT_TRUE(display->WaitForTitle(window, "paused, picture", 5s)) << display->Title(window);
   for (std::string title; title != display->Title(window);) {
     title = display->Title(window);
