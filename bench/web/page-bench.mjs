@@ -19,7 +19,10 @@ if (!folder || !Number.isInteger(runs) || runs < 1) {
   console.error('usage: node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]');
   process.exit(64);
 }
-const kLoaded = ['index.html', 'page.css', 'page.js', 'vorl-page.js', 'vorl-page.wasm', 'data/kr-z12.gif', 'data/rumble.wav'];
+// What a visit loads: the files the service worker keeps (the page as './'), and the worker.
+const kLoaded = [...JSON.parse(/kFiles=(\[[^\]]*\])/.exec(readFileSync(join(folder, 'sw.js'), 'utf8'))[1]), 'sw.js']
+  .map((name) => (name === './' ? 'index.html' : name));
+const kModule = kLoaded.find((name) => name.endsWith('.wasm'));
 const kButtonPage = 'data:text/html,<button id="start">Start</button><script>vorlShow = { times: { ready: performance.now() } };' +
   'document.getElementById("start").onclick = (e) => { vorlShow.times.start = e.timeStamp; vorlShow.times.firstPicture = performance.now(); };</script>';
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -28,9 +31,9 @@ const progress = (text) => process.stderr.write(`${text}\n`);
 
 let total = 0;
 for (const name of kLoaded) total += gzipSync(readFileSync(join(folder, name)), { level: 9 }).length;
-const wasm = gzipSync(readFileSync(join(folder, 'vorl-page.wasm')), { level: 9 }).length;
+const wasm = gzipSync(readFileSync(join(folder, kModule)), { level: 9 }).length;
 console.log(`page download: ${(total / 1000).toFixed(1)} KB gzip-compressed (${(total / 1024).toFixed(1)} KiB), ` +
-            `the module ${(wasm / 1000).toFixed(1)} KB of it (target at most 300 KB)`);
+            `the module ${(wasm / 1000).toFixed(1)} KB of it (target at most 250 KB)`);
 
 async function click(page, id) {
   const at = { ...(await page.centreOf(id)), button: 'left', clickCount: 1 };

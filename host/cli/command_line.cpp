@@ -265,8 +265,10 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--captions", options.captions,
                  "write the typed lines as captions, WebVTT or SRT, when the run ends (any host)")
       ->type_name("FILE.vtt|FILE.srt");
-  app.add_option("--record-video", options.recordVideo,
-                 "write the show as a video with its sound: .mkv lossless and frame-exact, .mp4 to share")
+  app.add_option(
+         "--record-video", options.recordVideo,
+         "write the show as a video with its sound: .mkv lossless and frame-exact (RGB H.264 and FLAC), "
+         ".mp4 to share (H.264 and AAC); needs the video export (package vorl-intro-video)")
       ->type_name("FILE.mkv|FILE.mp4");
   app.add_option("--video-size", words.videoSize, "the video's picture size, 4:3 (default 1440x1080)")
       ->type_name("WxH");

@@ -52,14 +52,20 @@ fs::path FindModule(const std::string& file, std::string& error) {
   return {};
 }
 
-// An install without the video export's package has the modules' folder but not its modules.
+// An install without the video export's package has the modules' folder but not its
+// modules; a build made without the export says how to build it.
 int VideoMissing(const std::string& file, const std::string& error) {
   std::string unused;
   fs::path folder = ProgramFolder(unused), modules = folder / ".." / VORL_MODULE_DIR;
   bool notInstalled = !folder.empty() && fs::is_directory(modules) && !fs::exists(modules / file);
-  std::cerr << "vorl-intro: cannot write videos ("
-            << (notInstalled ? "the video export is the package vorl-intro-video: install it" : error)
-            << ")\n";
+  std::string why = error;
+  if (!VORL_VIDEO_BUILT)
+    why =
+        "this build has no video export: ./run-show --record-video FILE builds it, as does configuring "
+        "with -DVORL_VIDEO=ON";
+  else if (notInstalled)
+    why = "the video export is the package vorl-intro-video: install it";
+  std::cerr << "vorl-intro: cannot write videos (" << why << ")\n";
   return kEncoderMissing;
 }
 

@@ -125,13 +125,13 @@ TEST_F(Installed, IconsHaveTheirSizesAndTheDesktopEntryNamesThem) {
   EXPECT_NE(text.find("\nIcon=" + kAppId + "\n"), std::string::npos) << text;
 }
 
-TEST_F(Installed, ManPageIsTheSourceCompressedWithoutNameOrTime) {
+TEST_F(Installed, ManPageIsTheBuiltOneCompressedWithoutNameOrTime) {
   fs::path page = prefix / "share/man/man6/vorl-intro.6.gz";
   std::string bytes = ReadWholeFile(page);
   ASSERT_GE(bytes.size(), 10u);
   EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "a time in the gzip header";
   EXPECT_EQ(bytes[3] & 0x08, 0) << "a file name in the gzip header";
-  EXPECT_EQ(Shell("gzip -dc " + page.string() + " | cmp -s - packaging/vorl-intro.6"), 0);
+  EXPECT_EQ(Shell("gzip -dc " + page.string() + " | cmp -s - " VORL_BUILD_DIR "/packaging/vorl-intro.6"), 0);
 }
 
 TEST_F(Installed, ProgramFindsItsDataFromAnotherFolder) {
