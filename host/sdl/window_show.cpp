@@ -226,6 +226,8 @@ void WindowShow::ShowStatus(machine::Nanos at) {
 
 void WindowShow::ShowUntilAKey(std::string_view message) {
   PrintEndMessage(output_.Pc().video, message);
+  // The message stands alone: no seek is left to make.
+  presenter_.ShowBar(std::nullopt);
   output_.Refresh();
   for (;;) {
     Present();
