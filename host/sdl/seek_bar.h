@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/marks/show_marks.h"
@@ -26,6 +27,11 @@ class SeekBar {
     int played;  // the track's pixels up to the show time on show
     Rect thumb;
     std::vector<int> ticks;  // the scenes' starts, as x positions
+    // The show time and length in the machine's 8x16 glyphs, each pixel a
+    // square of `scale`, above the track where the bar has room (else scale 0).
+    std::string time;
+    Rect text;
+    int scale;
     bool operator==(const Look&) const = default;
   };
 

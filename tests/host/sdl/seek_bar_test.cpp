@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/machine/font.h"
+
 namespace {
 
 using host::SeekBar;
@@ -113,6 +115,30 @@ TEST(SeekBar, DrawsOverTheBandOnlyTheSameInPartsAsWhole) {
   EXPECT_EQ(whole[look->band.y * kPitch], 0x7F7F7Fu) << "the band's corner";
   EXPECT_EQ(whole[look->thumb.y * kPitch + look->thumb.x], 0xFFFFFFu) << "the thumb";
   EXPECT_NE(whole[look->track.y * kPitch + look->track.x], 0x7F7F7Fu) << "the track";
+}
+
+// Above the track where the bar has room, the time is the machine's glyphs,
+// pixel for pixel; a bar too low for them has none.
+TEST(SeekBar, WritesTheTimeInTheMachinesGlyphsWhereThereIsRoom) {
+  EXPECT_EQ(Fitted({320, 240}).LookAt(10s, 0ns, true)->scale, 0);
+  host::Size size{960, 720};
+  auto look = Fitted(size).LookAt(10s, 0ns, true);
+  ASSERT_TRUE(look);
+  EXPECT_EQ(look->time, "10.0 / 28.1 s");
+  ASSERT_EQ(look->scale, 1);
+  EXPECT_GE(look->text.y, look->band.y);
+  std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height, 0);
+  host::DrawBar(*look, {0, size.height}, pixels.data(), static_cast<size_t>(size.width));
+  size_t lit = 0, wrong = 0;
+  for (int y = look->text.y; y < look->text.y + look->text.height; ++y)
+    for (int x = look->text.x; x < look->text.x + look->text.width; ++x) {
+      unsigned char c = look->time[static_cast<size_t>(x - look->text.x) / 8];
+      bool set = machine::kFont8x16[c][y - look->text.y] >> (7 - (x - look->text.x) % 8) & 1;
+      lit += set;
+      wrong += set != (pixels[static_cast<size_t>(y) * size.width + x] == 0xFFFFFF);
+    }
+  EXPECT_GT(lit, 0u);
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
