@@ -77,7 +77,8 @@ std::optional<int> PlainWhole(std::string_view text, int most) {
 // The options given as text, before they are read and checked.
 struct Words {
   std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt,
-      screenshotSize;
+      screenshotSize, look, sound;
+  bool period = false;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -109,20 +110,47 @@ Size ParseFourByThree(const std::string& text, std::string_view flag) {
   return {*width, *height};
 }
 
+// A clip's size: 4:3, or 16:10 to keep the 320x200 mode's pixels whole, up to 3840 wide.
+Size ParseClipSize(const std::string& text) {
+  auto x = text.find('x');
+  auto width = PlainWhole(std::string_view(text).substr(0, x), 3840);
+  auto height =
+      x == std::string::npos ? std::nullopt : PlainWhole(std::string_view(text).substr(x + 1), 2880);
+  if (!width || !height || *width < 320 || (*width * 3 != *height * 4 && *width * 5 != *height * 8))
+    throw BadArgument{"--video-size for a .gif wants a 4:3 or 16:10 size from 320x200 to 3840x2880, not '" +
+                      text + "'"};
+  return {*width, *height};
+}
+
 void InterpretVideo(const Words& words, Options& options) {
   if (!options.recordVideo && (words.videoSize || words.videoFps))
     throw BadArgument{std::string(words.videoSize ? "--video-size" : "--video-fps") +
                       " needs --record-video"};
-  if (words.videoFps && options.recordVideo->extension() != ".mp4")
-    throw BadArgument{"--video-fps is for .mp4 videos: a .mkv keeps each picture's own time"};
+  if (words.videoFps &&
+      (options.recordVideo->extension() == ".mkv" || options.recordVideo->extension() == ".gif"))
+    throw BadArgument{
+        "--video-fps is for .mp4 and .webm videos: a .mkv or .gif keeps each picture's own time"};
   if (options.recordVideo) {
     auto ending = options.recordVideo->extension();
-    if (ending != ".mkv" && ending != ".mp4")
-      throw BadArgument{"--record-video wants a file ending in .mkv or .mp4, not '" +
+    if (ending != ".mkv" && ending != ".mp4" && ending != ".webm" && ending != ".gif")
+      throw BadArgument{"--record-video wants a file ending in .mkv, .mp4, .webm or .gif, not '" +
                         options.recordVideo->string() + "'"};
   }
-  if (words.videoSize) {
+  bool gif = options.recordVideo && options.recordVideo->extension() == ".gif";
+  if (gif) {
+    // Each pixel of the 320x200 mode a 2x2 block, shown at 4:3 by the file's pixel aspect.
+    options.videoWidth = 640;
+    options.videoHeight = 400;
+  }
+  if (words.videoSize && gif) {
+    Size size = ParseClipSize(*words.videoSize);
+    options.videoWidth = size.width;
+    options.videoHeight = size.height;
+  } else if (words.videoSize) {
     Size size = ParseFourByThree(*words.videoSize, "--video-size");
+    // A page's clip has no use for more, and VP9 holds 3.4 GB at the largest.
+    if (options.recordVideo->extension() == ".webm" && size.width > 3840)
+      throw BadArgument{"--video-size for a .webm goes up to 3840x2880, not '" + *words.videoSize + "'"};
     options.videoWidth = size.width;
     options.videoHeight = size.height;
   }
@@ -192,6 +220,8 @@ Options Interpret(const Words& words, Options options) {
     throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
                       "'"};
   InterpretVideo(words, options);
+  if (words.look || words.period) options.look = LookNamed(words.look.value_or("crt"));
+  options.periodSound = words.sound ? *words.sound == "period" : words.period;
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
@@ -256,7 +286,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("T=FILE.png");
   app.add_option("--screenshot-size", words.screenshotSize,
                  "write screenshots (--screenshot, F12) as the window shows them at this even 4:3 size, "
-                 "sharply scaled; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
+                 "in the look; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
       ->type_name("WxH");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
@@ -268,12 +298,14 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option(
          "--record-video", options.recordVideo,
          "write the show as a video with its sound: .mkv lossless and frame-exact (RGB H.264 and FLAC), "
-         ".mp4 to share (H.264 and AAC); needs the video export (package vorl-intro-video)")
-      ->type_name("FILE.mkv|FILE.mp4");
-  app.add_option("--video-size", words.videoSize, "the video's picture size, 4:3 (default 1440x1080)")
+         ".mp4 to share (H.264 and AAC), .webm for a web page (VP9 and Opus), .gif an exact looping "
+         "clip; needs the video export (package vorl-intro-video)")
+      ->type_name("FILE.mkv|FILE.mp4|FILE.webm|FILE.gif");
+  app.add_option("--video-size", words.videoSize,
+                 "the video's picture size, 4:3 (default 1440x1080), or 16:10 for a .gif (default 640x400)")
       ->type_name("WxH");
   app.add_option("--video-fps", words.videoFps,
-                 "the .mp4 video's frame rate, or native for the display's own (default 60)")
+                 "the .mp4 or .webm video's frame rate, or native for the display's own (default 60)")
       ->type_name("N|native");
   app.add_option("--start-at", words.startAt,
                  "start the show at show time T seconds, or where scene SCENE begins: logo, titles, "
@@ -288,6 +320,17 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->check(CLI::Range(1, 16).description(""));
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
+  app.add_option("--look", words.look,
+                 "the picture sharp, or as a 31 kHz monitor of the time drew it, in every output (default "
+                 "sharp; Alt+C switches in the window)")
+      ->type_name("sharp|crt")
+      ->check(CLI::IsMember({"sharp", "crt"}).description(""));
+  app.add_option("--sound", words.sound,
+                 "the card's samples as played, or through the card's output stage, its hold and low-pass "
+                 "(default card; --record-audio is always the card's)")
+      ->type_name("card|period")
+      ->check(CLI::IsMember({"card", "period"}).description(""));
+  app.add_flag("--period", words.period, "--look crt and --sound period, unless either is given");
   app.footer(HelpFooter());
   try {
     app.parse(argc, argv);

@@ -8,6 +8,7 @@ std::string HelpFooter() {
                               folder or --capture-dir, at --screenshot-size if
                               given, and print its path
   Alt+Enter                   fullscreen on and off
+  Alt+C                       the crt look on and off
   Pause, Alt+P                pause and go on
   Alt+., Alt+,                while paused: one display frame on, one back
   Alt+Backspace (held)        play backwards, silent; let go, paused there

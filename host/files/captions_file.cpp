@@ -1,5 +1,6 @@
 #include "host/files/captions_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/files/output_file.h"
@@ -30,6 +31,15 @@ std::string VttText(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<CaptionCue> CuesWithin(const std::vector<CaptionCue>& cues, machine::Nanos from,
+                                   machine::Nanos to) {
+  std::vector<CaptionCue> within;
+  for (const CaptionCue& cue : cues)
+    if (cue.to > from && cue.from < to)
+      within.push_back({std::max(cue.from, from) - from, std::min(cue.to, to) - from, cue.text});
+  return within;
+}
 
 std::optional<CaptionsForm> CaptionsFormFor(const std::filesystem::path& file) {
   if (file.extension() == ".vtt") return CaptionsForm::kWebVtt;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "host/output/period_sound.h"
 #include "host/session/quiet_marks.h"
 #include "platform/program_end.h"
 
@@ -46,12 +47,15 @@ struct ShowOutput::Input {
 // began, each sample frame repeated as the sink asks.
 class ShowOutput::SinkSound {
  public:
-  SinkSound(ShowSink& sink, machine::Nanos begins) : sink_(sink), timeline_(begins) {}
+  SinkSound(ShowSink& sink, machine::Nanos begins, bool period)
+      : sink_(sink), timeline_(begins), period_(period && sink.HearsThePeriodStage()) {}
 
   void Format(const machine::AudioFormat& format) {
     repeat_ = std::max(1, sink_.SoundRepeat(format));
     channels_ = static_cast<size_t>(format.channels);
-    timeline_.Format({format.frameRate * repeat_, format.channels});
+    machine::AudioFormat repeated = format;
+    repeated.frameRate *= repeat_;
+    timeline_.Format(repeated);
   }
   void Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
     if (repeat_ == 1) return timeline_.Samples(samples, firstSampleAt);
@@ -64,7 +68,10 @@ class ShowOutput::SinkSound {
   }
   bool Of(const ShowSink& sink) const { return &sink_ == &sink; }
   void HandUpTo(machine::Nanos upTo) {
-    for (const AudioStretch& stretch : timeline_.Take(upTo)) sink_.Sound(stretch);
+    for (AudioStretch& stretch : timeline_.Take(upTo)) {
+      if (period_) stage_.Pass(stretch);
+      sink_.Sound(stretch);
+    }
   }
 
  private:
@@ -73,6 +80,8 @@ class ShowOutput::SinkSound {
   int repeat_ = 1;
   size_t channels_ = 1;
   std::vector<uint8_t> repeated_;
+  bool period_;
+  PeriodSound stage_;
 };
 
 // The unit's one listener on the card, for every sink.
@@ -223,7 +232,7 @@ void ShowOutput::GoLive(machine::Nanos at) {
   watch_.Forget();
   sound_.clear();
   for (ShowSink* sink : sinks_) {
-    auto& sound = sound_.emplace_back(std::make_unique<SinkSound>(*sink, at));
+    auto& sound = sound_.emplace_back(std::make_unique<SinkSound>(*sink, at, options_.periodSound));
     if (format_) sound->Format(*format_);
   }
   for (ShowSink* sink : sinks_) sink->Begin(at);

@@ -23,17 +23,6 @@ bool DisplayNamed() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
 }
 
-// A run that writes nothing would leave nothing to see: the notice tells how to get something.
-std::nullopt_t RunningHeadless(const std::string& why, const Options& options) {
-  bool writes = !options.screenshots.empty() || options.recordAudio || options.timeline ||
-                options.tracePorts || options.captions;
-  std::cerr << "vorl-intro: " << why << ", running headless"
-            << (writes ? ""
-                       : "; for a picture or a video, add --screenshot T=FILE.png or --record-video FILE.mkv")
-            << "\n";
-  return std::nullopt;
-}
-
 fs::path ProgramFolder(std::string& error) {
   std::error_code failed;
   fs::path binary = fs::read_symlink("/proc/self/exe", failed);
@@ -50,6 +39,24 @@ fs::path FindModule(const std::string& file, std::string& error) {
     if (fs::exists(module)) return module;
   error = file + " is neither beside the program nor in " + VORL_MODULE_DIR;
   return {};
+}
+
+// A run that writes nothing would leave nothing to see: the notice tells how to
+// get something, a video in the form to share where the video export is here.
+std::nullopt_t RunningHeadless(const std::string& why, const Options& options) {
+  bool writes = !options.screenshots.empty() || options.recordAudio || options.timeline ||
+                options.tracePorts || options.captions;
+  std::string unused;
+  bool video = !FindModule(VORL_VIDEO_MODULE, unused).empty();
+  std::cerr << "vorl-intro: " << why << ", running headless";
+  if (!writes)
+    std::cerr << "; for a picture, add --screenshot T=FILE.png"
+              << (video ? "; for a video, --record-video FILE.mp4"
+                  : VORL_VIDEO_BUILT
+                      ? "; for a video, install the package vorl-intro-video"
+                      : "; for a video, build the video export: ./run-show --record-video FILE.mp4");
+  std::cerr << "\n";
+  return std::nullopt;
 }
 
 // An install without the video export's package has the modules' folder but not its

@@ -142,10 +142,11 @@ ShowSession::~ShowSession() {
 }
 
 // Every other output as far as the show got: the recording's header holding
-// the bytes played so far, the lines typed so far.
+// the bytes played so far, the lines typed so far. Both are on the run's own
+// time, as its video is.
 void ShowSession::FinishOutputs() {
   if (captionsFile_) {
-    if (!WriteCaptions(*captionsFile_, Marks().captions))
+    if (!WriteCaptions(*captionsFile_, CuesWithin(Marks().captions, quietUntil_, pc_->clock.Now())))
       ReportOutputFailure("--captions", *captionsFile_, std::strerror(errno));
     captionsFile_.reset();
   }
@@ -194,7 +195,8 @@ void ShowSession::ScheduleScreenshots() {
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
-  if (options_.screenshotSize) frame = ShownFrame(frame, *options_.screenshotSize);
+  if (options_.screenshotSize)
+    frame = ShownFrame(frame, *options_.screenshotSize, options_.look.value_or(Look::kSharp));
   if (!writePng_(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
 }
 

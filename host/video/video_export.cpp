@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "host/clip/gif_recording.h"
+#include "host/files/captions_file.h"
 #include "host/files/output_file.h"
 #include "host/marks/show_marks.h"
 #include "host/video/video_progress.h"
@@ -23,6 +25,7 @@ VideoSettings SettingsFor(const Options& options) {
   settings.width = options.videoWidth;
   settings.height = options.videoHeight;
   settings.fps = options.videoFps;
+  settings.look = options.look.value_or(Look::kSharp);
   return settings;
 }
 
@@ -47,17 +50,33 @@ ShowMarks MarksWithin(const ShowMarks& show, ShowSpan span) {
     if (!overtaken && show.scenes[i].at < span.to)
       marks.scenes.push_back({show.scenes[i].name, std::max(show.scenes[i].at, span.from) - span.from});
   }
-  for (const CaptionCue& cue : show.captions)
-    if (cue.to > span.from && cue.from < span.to)
-      marks.captions.push_back(
-          {std::max(cue.from, span.from) - span.from, std::min(cue.to, span.to) - span.from, cue.text});
+  marks.captions = CuesWithin(show.captions, span.from, span.to);
   return marks;
 }
 
 }  // namespace
 
+// A clip needs no encoder library: it is ours.
+int RunGifRecording(const Options& options, ShowOutput& output,
+                    const std::function<void(const ProgramEnded&)>& ended) {
+  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight);
+  ShowSpan span = SpanOf(options, output);
+  VideoProgress progress(
+      *options.recordVideo, [&] { return clip.FramesShown(); }, span.to - span.from);
+  output.AddSink(clip);
+  output.AddSink(progress);
+  ProgramEnded end = output.Run();
+  if (ended) ended(end);
+  output.RemoveSink(progress);
+  output.RemoveSink(clip);
+  if (clip.Whole()) progress.Done();
+  return ReportEnd(end);
+}
+
 int RunShowRecording(const Options& options, ShowOutput& output,
                      const std::function<void(const ProgramEnded&)>& ended) {
+  if (options.recordVideo && options.recordVideo->extension() == ".gif")
+    return RunGifRecording(options, output, ended);
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
@@ -77,7 +96,8 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   std::optional<VideoProgress> progress;
   if (video) {
     ShowSpan span = SpanOf(options, output);
-    progress.emplace(*options.recordVideo, *video, span.to - span.from);
+    progress.emplace(
+        *options.recordVideo, [&] { return video->FramesWritten(); }, span.to - span.from);
     output.AddSink(*video);
     output.AddSink(*progress);
   }

@@ -13,10 +13,10 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include "host/video/caption_track.h"
+#include "host/video/mp4_tracks.h"
 #include "platform/machine/video.h"
 
 namespace host {
@@ -34,6 +34,7 @@ struct Codecs {
 
 Codecs CodecsFor(VideoForm form) {
   if (form == VideoForm::Archive) return {"matroska", "libx264rgb", "flac", "subrip", "ultrafast"};
+  if (form == VideoForm::Clip) return {"webm", "libvpx-vp9", "libopus", "webvtt", nullptr};
   return {"mp4", "libx264", "aac", "mov_text", "veryfast"};
 }
 
@@ -41,17 +42,20 @@ Codecs CodecsFor(VideoForm form) {
 constexpr char kTitle[] = "VORL intro";
 constexpr char kMadeOn[] = "2026-12-23T00:00:00.000000Z";
 
-// Names the show, and its scenes as chapters, each until the next or the end.
-int Describe(AVFormatContext* format, const std::optional<ShowMarks>& marks) {
+// Names the show, the same in every file of it.
+int Describe(AVFormatContext* format) {
   if (int result = av_dict_set(&format->metadata, "title", kTitle, 0); result < 0) return result;
-  if (int result = av_dict_set(&format->metadata, "creation_time", kMadeOn, 0); result < 0) return result;
-  if (!marks) return 0;
-  const auto& scenes = marks->scenes;
-  for (size_t i = 0; i < scenes.size(); ++i) {
-    machine::Nanos end = i + 1 < scenes.size() ? scenes[i + 1].at : marks->length;
+  return av_dict_set(&format->metadata, "creation_time", kMadeOn, 0);
+}
+
+// The scenes that came before `end` as chapters, each until the next or the
+// end: given once the video's end is known, however the show stopped.
+int AddChapters(AVFormatContext* format, const std::vector<SceneMark>& scenes, machine::Nanos end) {
+  for (size_t i = 0; i < scenes.size() && scenes[i].at < end; ++i) {
+    machine::Nanos until = i + 1 < scenes.size() ? std::min(scenes[i + 1].at, end) : end;
     auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
     if (!chapter) return AVERROR(ENOMEM);
-    *chapter = {static_cast<int64_t>(i + 1), kNanos, scenes[i].at.count(), end.count(), nullptr};
+    *chapter = {static_cast<int64_t>(i + 1), kNanos, scenes[i].at.count(), until.count(), nullptr};
     auto* chapters = static_cast<AVChapter**>(
         av_realloc_array(format->chapters, format->nb_chapters + 1, sizeof(AVChapter*)));
     if (!chapters) {
@@ -80,7 +84,14 @@ std::string ErrorText(int error) {
   return text;
 }
 
-int Threads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+// Past this size a frame is over 25 MB of YUV and 100 MB of RGB: the encoders
+// hold as few as they can, so that the largest size exports within 2 GB.
+bool Large(int width, int height) { return int64_t{width} * height > int64_t{2880} * 2160; }
+
+// The encoders' threads are part of the stream (each frame thread shapes the
+// choices), so they are fixed: the same file on any machine. The largest
+// sizes get fewer, each holding frames of its own.
+int Threads(int width, int height) { return Large(width, height) ? 2 : 8; }
 
 void FreeFrame(AVFrame* frame) { av_frame_free(&frame); }
 void FreePacket(AVPacket* packet) { av_packet_free(&packet); }
@@ -127,6 +138,7 @@ struct VideoFile::Encoder {
 std::optional<VideoForm> VideoFormFor(const std::filesystem::path& file) {
   if (file.extension() == ".mkv") return VideoForm::Archive;
   if (file.extension() == ".mp4") return VideoForm::Sharing;
+  if (file.extension() == ".webm") return VideoForm::Clip;
   return std::nullopt;
 }
 
@@ -157,9 +169,9 @@ VideoFile::VideoFile(const VideoSettings& settings)
     rate_ = Rate{1'000'000'000, ArchiveFramePeriod()};
   else if (settings.fps)
     rate_ = Rate{*settings.fps, 1};
-  Check(Describe(format_.get(), settings.marks), "cannot describe the show");
+  Check(Describe(format_.get()), "cannot describe the show");
   OpenVideo();
-  if (settings.form == VideoForm::Sharing) OpenSound(CodecsFor(settings.form).sound, kSharingSoundRate, 2);
+  if (settings.form != VideoForm::Archive) OpenSound(CodecsFor(settings.form).sound, kSharingSoundRate, 2);
   if (settings.marks && !settings.marks->captions.empty())
     captions_ = std::make_unique<CaptionTrack>(format_.get(), CodecsFor(settings.form).captions,
                                                settings.marks->captions);
@@ -171,8 +183,8 @@ VideoFile::VideoFile(const VideoSettings& settings)
     throw VideoError("no memory");
   }
   // The archive's sound track takes the card's format, known once it plays.
-  if (settings.form == VideoForm::Sharing) WriteHeader();
-  worker_ = std::make_unique<SerialWorker>(kWaitingJobs);
+  if (settings.form != VideoForm::Archive) WriteHeader();
+  worker_ = std::make_unique<SerialWorker>(Large(settings.width, settings.height) ? 1 : kWaitingJobs);
 }
 
 // Once every stream is there; the packets made before it follow.
@@ -245,7 +257,7 @@ void VideoFile::OpenVideo() {
   c->width = settings_.width;
   c->height = settings_.height;
   c->sample_aspect_ratio = {1, 1};
-  c->thread_count = Threads();
+  c->thread_count = Threads(c->width, c->height);
   if (rate_) {
     av_reduce(&c->framerate.num, &c->framerate.den, rate_->num, rate_->den, INT_MAX);
     c->time_base = av_inv_q(c->framerate);
@@ -253,7 +265,7 @@ void VideoFile::OpenVideo() {
     c->framerate = {70086, 1000};
     c->time_base = {1, 1'000'000};
   }
-  av_opt_set(c->priv_data, "preset", CodecsFor(settings_.form).preset, 0);
+  if (const char* preset = CodecsFor(settings_.form).preset) av_opt_set(c->priv_data, "preset", preset, 0);
   if (settings_.form == VideoForm::Archive) {
     c->pix_fmt = AV_PIX_FMT_0RGB32;
     av_opt_set_int(c->priv_data, "qp", 0, 0);  // lossless
@@ -263,10 +275,26 @@ void VideoFile::OpenVideo() {
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    av_opt_set(c->priv_data, "crf", "18", 0);
-    // Choosing each frame's type ahead is x264's one task that runs on one
-    // thread unless told: shared out it keeps the others busy.
-    av_opt_set(c->priv_data, "x264-params", "lookahead-threads=4", 0);
+    if (settings_.form == VideoForm::Clip) {
+      // Constant quality at the encoder's fastest, which keeps up with the show
+      // (its "good" speeds take three times as long for 40 % less); rows shared
+      // out among the fixed threads, which keep the stream the same.
+      c->bit_rate = 0;
+      av_opt_set(c->priv_data, "crf", "31", 0);
+      av_opt_set(c->priv_data, "deadline", "realtime", 0);
+      av_opt_set(c->priv_data, "cpu-used", "8", 0);
+      av_opt_set(c->priv_data, "row-mt", "1", 0);
+      av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
+    } else {
+      av_opt_set(c->priv_data, "crf", "18", 0);
+      // Choosing each frame's type ahead is x264's one task that runs on one
+      // thread unless told: shared out it keeps the others busy. The largest
+      // sizes choose none ahead, and hold no frames for it.
+      av_opt_set(
+          c->priv_data, "x264-params",
+          Large(c->width, c->height) ? "rc-lookahead=0:sync-lookahead=0:bframes=0" : "lookahead-threads=4",
+          0);
+    }
   }
   StartEncoder(*video_, "cannot start the picture encoder");
   if (rate_) video_->stream->avg_frame_rate = video_->stream->r_frame_rate = c->framerate;
@@ -279,7 +307,7 @@ void VideoFile::OpenVideo() {
       av_buffer_pool_init(static_cast<size_t>(picture_->linesize[0]) * settings_.height, nullptr));
   if (!pictures_) throw VideoError("no memory");
   NewPictureBuffer();
-  if (settings_.form == VideoForm::Sharing) {
+  if (settings_.form != VideoForm::Archive) {
     convert_.reset(sws_alloc_context());
     if (!convert_) throw VideoError("no memory");
     av_opt_set_int(convert_.get(), "srcw", settings_.width, 0);
@@ -289,7 +317,7 @@ void VideoFile::OpenVideo() {
     av_opt_set_int(convert_.get(), "dsth", settings_.height, 0);
     av_opt_set_pixel_fmt(convert_.get(), "dst_format", AV_PIX_FMT_YUV420P, 0);
     av_opt_set_int(convert_.get(), "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(convert_.get(), "threads", Threads(), 0);
+    av_opt_set_int(convert_.get(), "threads", Threads(settings_.width, settings_.height), 0);
     Check(sws_init_context(convert_.get(), nullptr, nullptr), "cannot convert the pictures");
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(convert_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -304,6 +332,9 @@ void VideoFile::OpenSound(const char* codec, int rate, int channels) {
   av_channel_layout_default(&c->ch_layout, channels);
   if (settings_.form == VideoForm::Archive) {
     c->sample_fmt = AV_SAMPLE_FMT_S16;
+  } else if (settings_.form == VideoForm::Clip) {
+    c->sample_fmt = AV_SAMPLE_FMT_FLT;
+    c->bit_rate = 128'000;
   } else {
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->bit_rate = 192'000;
@@ -334,7 +365,7 @@ void VideoFile::GivePicture(machine::Nanos from, machine::Nanos to) {
   Frames frames = FramesShowing(from, to);
   if (frames.count <= 0) return;
   std::shared_ptr<AVFrame> frame(
-      settings_.form == VideoForm::Sharing ? Converted() : av_frame_clone(picture_.get()), FreeFrame);
+      settings_.form != VideoForm::Archive ? Converted() : av_frame_clone(picture_.get()), FreeFrame);
   if (!frame) throw VideoError("no memory");
   framesWritten_ += frames.count;
   worker_->Give([this, frame, frames] {
@@ -398,7 +429,8 @@ void VideoFile::NewPictureBuffer() {
 }
 
 int VideoFile::SoundSampleFormat() const {
-  return settings_.form == VideoForm::Archive ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+  if (settings_.form == VideoForm::Archive) return AV_SAMPLE_FMT_S16;
+  return settings_.form == VideoForm::Clip ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
 }
 
 void VideoFile::AddSound(const uint8_t* const* planes, int samples) {
@@ -466,15 +498,19 @@ void VideoFile::Finish(machine::Nanos end) {
   if (shownFrom_) GivePicture(*shownFrom_, end);
   shownFrom_.reset();
   if (sound_) EncodeSound(true);
-  worker_->Give([this] {
+  worker_->Give([this, end] {
     if (!headerWritten_) WriteHeader();
     Send(*video_, nullptr);
     if (sound_) Send(*sound_, nullptr);
+    if (settings_.marks)
+      Check(AddChapters(format_.get(), settings_.marks->scenes, end), "cannot describe the show");
     Check(av_write_trailer(format_.get()), "cannot finish");
     avio_flush(format_->pb);
     Check(format_->pb->error, "cannot write");
   });
   worker_->Drain();
+  if (settings_.form == VideoForm::Sharing && captions_ && !KeepSubtitlesOff(file_->Staged()))
+    throw VideoError(std::strerror(errno));
   CloseFile();
 }
 

@@ -12,6 +12,7 @@
 #include "host/files/output_file.h"
 #include "host/marks/show_marks.h"
 #include "host/video/serial_worker.h"
+#include "host/view/look.h"
 #include "platform/machine/clock.h"
 
 struct AVCodecContext;
@@ -31,6 +32,7 @@ class CaptionTrack;
 enum class VideoForm {
   Archive,  // .mkv: lossless RGB at the display's rate and the card's own samples
   Sharing,  // .mp4: H.264 and AAC
+  Clip,     // .webm: VP9 and Opus, for a web page
 };
 
 std::optional<VideoForm> VideoFormFor(const std::filesystem::path& file);
@@ -43,6 +45,7 @@ struct VideoSettings {
   // The scenes as chapters and the typed lines as a subtitle track; none when
   // the show's marks are not known before it runs.
   std::optional<ShowMarks> marks;
+  Look look = Look::kSharp;
 };
 
 // The encoders that `form` needs and this FFmpeg build lacks, by name.
@@ -79,7 +82,7 @@ class VideoFile {
   int64_t FramesWritten() const { return framesWritten_; }
 
   // The archive's sound track takes the card's own rate and channels, told
-  // once before its first samples; the sharing form's is 48 kHz stereo from
+  // once before its first samples; the lossy forms' is 48 kHz stereo from
   // the start. A show that never sounds has no track in the archive.
   void StartSound(int rate, int channels);
   // The sound track's samples, in the encoder's own sample format (planar

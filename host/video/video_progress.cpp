@@ -14,10 +14,10 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
-VideoProgress::VideoProgress(std::filesystem::path file, const VideoRecording& video,
+VideoProgress::VideoProgress(std::filesystem::path file, std::function<int64_t()> framesWritten,
                              std::optional<machine::Nanos> expectedLength)
     : file_(std::move(file)),
-      video_(video),
+      framesWritten_(std::move(framesWritten)),
       expected_(expectedLength),
       terminal_(::isatty(STDERR_FILENO) == 1),
       start_(WallClock::now()),
@@ -46,7 +46,7 @@ void VideoProgress::Draw() {
     std::snprintf(total, sizeof total, " / %.1f", machine::ToSeconds(*expected_));
   }
   std::fprintf(stderr, "\r%s [%s] %.1f%s s, %lld frames, %.1fx real time  ", file_.filename().c_str(), bar,
-               done, total, static_cast<long long>(video_.FramesWritten()), Speed());
+               done, total, static_cast<long long>(framesWritten_()), Speed());
   std::fflush(stderr);
 }
 
@@ -58,7 +58,7 @@ void VideoProgress::Done() {
     return;
   }
   std::fprintf(stderr, "vorl-intro: wrote '%s': %.2f s of show, %lld frames, %.1f times real time\n",
-               file_.c_str(), ShownSeconds(done_), static_cast<long long>(video_.FramesWritten()), Speed());
+               file_.c_str(), ShownSeconds(done_), static_cast<long long>(framesWritten_()), Speed());
 }
 
 }  // namespace host

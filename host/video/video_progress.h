@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "host/output/show_sink.h"
-#include "host/video/video_recording.h"
 
 namespace host {
 
@@ -13,7 +13,8 @@ namespace host {
 // second, when it is a terminal; one line at the end otherwise.
 class VideoProgress final : public ShowSink {
  public:
-  VideoProgress(std::filesystem::path file, const VideoRecording& video,
+  // `framesWritten` tells how many frames the file holds so far.
+  VideoProgress(std::filesystem::path file, std::function<int64_t()> framesWritten,
                 std::optional<machine::Nanos> expectedLength);
 
   void Begin(machine::Nanos at) override { origin_ = done_ = at; }
@@ -28,7 +29,7 @@ class VideoProgress final : public ShowSink {
   double ShownSeconds(machine::Nanos at) const { return machine::ToSeconds(at - origin_); }
 
   std::filesystem::path file_;
-  const VideoRecording& video_;
+  std::function<int64_t()> framesWritten_;
   std::optional<machine::Nanos> expected_;
   bool terminal_;
   std::chrono::steady_clock::time_point start_, lastDrawn_;

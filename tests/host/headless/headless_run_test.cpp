@@ -430,18 +430,26 @@ TEST_F(HeadlessRun, WithoutItsPngModuleAScreenshotFailsAfterOneNotice) {
   EXPECT_FALSE(fs::exists(dir / "a.png"));
 }
 
+// The notice sends a new user to the video to share where the video export is
+// beside the program, and to its package where it is not.
 TEST_F(HeadlessRun, WithoutItsWindowModuleTheProgramRunsHeadlessAfterOneNotice) {
   fs::copy_file(VORL_BINARY, dir / "vorl-intro");
   std::string command = "DISPLAY=:99 " + (dir / "vorl-intro").string() + " --dir " + (dir / "dos").string() +
                         " >/dev/null 2>" + (dir / "err").string();
-  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
-  std::string said = ReadWholeFile(dir / "err");
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("vorl-intro-window.so"), std::string::npos) << said;
-  EXPECT_NE(said.find("running headless; for a picture or a video, add --screenshot T=FILE.png or "
-                      "--record-video FILE.mkv"),
-            std::string::npos)
-      << said;
+  for (bool withVideo : {false, true}) {
+    if (withVideo)
+      fs::copy_file(fs::path(VORL_BINARY).parent_path() / "vorl-intro-video.so", dir / "vorl-intro-video.so");
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    std::string said = ReadWholeFile(dir / "err");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("vorl-intro-window.so"), std::string::npos) << said;
+    EXPECT_NE(
+        said.find(withVideo ? "running headless; for a picture, add --screenshot T=FILE.png; for a video, "
+                              "--record-video FILE.mp4"
+                            : "; for a video, install the package vorl-intro-video"),
+        std::string::npos)
+        << said;
+  }
 }
 
 }  // namespace

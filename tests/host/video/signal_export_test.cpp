@@ -75,6 +75,18 @@ void AwaitMoment(const Export& run, Moment moment) {
   ADD_FAILURE() << "the moment never came: " << run.folder;
 }
 
+// The video claims no more than the run showed: its length and its chapters
+// end where the run ended, whatever stopped it.
+void ExpectEndsWithTheRun(const fs::path& video, double runEnd) {
+  std::istringstream probe(Capture(
+      "ffprobe -v error -show_entries format=duration:chapter=end_time -of csv=p=0 " + video.string()));
+  std::vector<double> ends;
+  for (std::string line; std::getline(probe, line);)
+    if (!line.empty()) ends.push_back(std::stod(line));
+  ASSERT_FALSE(ends.empty());
+  for (double at : ends) EXPECT_LE(at, runEnd + 0.11) << video;  // up to a frame of the 10 fps form
+}
+
 void Check(Export& run) {
   SCOPED_TRACE(std::string(strsignal(run.signal)) + " in " + run.folder.string());
   if (run.errRead >= 0) {
@@ -92,6 +104,7 @@ void Check(Export& run) {
   EXPECT_NE(timeline.find("\"event\":\"end\","), std::string::npos);
   EXPECT_NE(timeline.substr(end).find("\"status\":" + status + "}\n"), std::string::npos)
       << timeline.substr(end);
+  ExpectEndsWithTheRun(run.video, std::stod(timeline.substr(end + 5)));
   auto samples = static_cast<long>(fs::file_size(run.folder / "a.wav")) - 44;
   EXPECT_EQ(Capture("sox --i -s " + (run.folder / "a.wav").string()), std::to_string(samples) + "\n");
   std::string trace = Lines(run.folder / "p.txt");

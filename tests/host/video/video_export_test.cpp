@@ -1,5 +1,6 @@
 // Videos written by the real binary, read back through FFmpeg's decoders and
 // held against the show's own screenshots, sound recording and timeline.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "decoded_video.h"
+#include "tests/host/output/period_tones.h"
 #include "tests/support/capture.h"
 #include "tests/support/rgb_png.h"
 
@@ -215,6 +217,12 @@ std::vector<Chapter> ReadChapters(const fs::path& video) {
     if (fields.size() >= 7) chapters.push_back({std::stod(fields[3]), std::stod(fields[5]), fields[6]});
   }
   return chapters;
+}
+
+// The encoder's settings as the stream holds them.
+std::string EncoderThreads(const std::string& bytes) {
+  auto at = bytes.find(" threads=");
+  return at == std::string::npos ? "" : bytes.substr(at + 1, bytes.find(' ', at + 1) - at - 1);
 }
 
 // The whole show at 640x480 in the archive form, with everything to check it against.
@@ -461,21 +469,29 @@ TEST_F(ArchiveVideo, ChaptersAreTheScenesAndSubtitlesTheTypedLines) {
   }
 }
 
+// On any machine: the second run sees one core, and the encoder's settings
+// in the stream name the same threads.
 TEST_F(ArchiveVideo, TwoRunsGiveTheSameBytes) {
   Workspace again("archive-again");
-  ASSERT_EQ(again.Start("--video-size 640x480 --record-video " + (again / "show.mkv").string()).status, 0);
+  ASSERT_EQ(
+      again.Start("--video-size 640x480 --record-video " + (again / "show.mkv").string(), "taskset -c 0 ")
+          .status,
+      0);
   std::string first = ReadWholeFile(*space / "show.mkv"), second = ReadWholeFile(again / "show.mkv");
   EXPECT_GT(first.size(), 100'000u);
+  EXPECT_EQ(EncoderThreads(first), "threads=8");
   EXPECT_TRUE(first == second);
 }
 
-// From a scene on, the video's chapters and captions start with it.
+// From a scene on, the video's chapters and captions start with it, and the
+// captions file beside it is on the same time.
 TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
   Workspace space("part");
-  ASSERT_EQ(
-      space.Start("--start-at melt --video-size 320x240 --record-video " + (space / "part.mkv").string())
-          .status,
-      0);
+  ASSERT_EQ(space
+                .Start("--start-at melt --video-size 320x240 --record-video " +
+                       (space / "part.mkv").string() + " --captions " + (space / "part.srt").string())
+                .status,
+            0);
   auto chapters = ReadChapters(space / "part.mkv");
   std::vector<std::string> titles;
   for (const Chapter& chapter : chapters) titles.push_back(chapter.title);
@@ -488,6 +504,121 @@ TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
   ASSERT_FALSE(cues.empty());
   EXPECT_EQ(cues.front().text, "t");  // the first credit line's first letter
   EXPECT_GT(cues.front().from, std::llround(chapters[1].start * 1000) - 1);
+  auto sidecar = ReadSrt(ReadWholeFile(space / "part.srt"));
+  ASSERT_EQ(sidecar.size(), cues.size());
+  for (size_t i = 0; i < cues.size(); ++i) {
+    EXPECT_EQ(sidecar[i].text, cues[i].text) << i;
+    EXPECT_LE(std::abs(sidecar[i].from - cues[i].from), 1) << i;
+  }
+}
+
+// A part that ends before the show does has chapters and a length that end
+// with it.
+TEST(PartVideo, StoppedEarlyEndsItsChaptersWithIt) {
+  Workspace space("part-stopped");
+  ASSERT_EQ(
+      space.Start("--stop-at 12 --video-size 320x240 --record-video " + (space / "part.mp4").string()).status,
+      0);
+  auto chapters = ReadChapters(space / "part.mp4");
+  ASSERT_FALSE(chapters.empty());
+  double length = std::stod(Tool("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+                                 (space / "part.mp4").string() + "'"));
+  EXPECT_NEAR(length, 12.0, 0.05);
+  EXPECT_NEAR(chapters.back().end, 12.0, 0.05);
+  EXPECT_LT(chapters.size(), 7u);
+}
+
+// A clip's frames as a viewer sees them: each drawn over the last, its
+// transparent pixels leaving what was there, each from its start on the
+// format's hundredths of a second.
+struct ClipFrame {
+  int64_t start;  // hundredths of a second
+  Picture picture;
+};
+
+struct Clip {
+  std::vector<ClipFrame> frames;
+  int64_t length = 0;  // hundredths of a second
+  int width = 0, height = 0, aspect = 0;
+};
+
+Clip DecodeClip(const fs::path& file) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  EXPECT_NE(gif, nullptr) << GifErrorString(error);
+  if (!gif) return {};
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  Clip clip{{}, 0, gif->SWidth, gif->SHeight, gif->AspectByte};
+  Picture canvas{gif->SWidth, gif->SHeight,
+                 std::vector<uint8_t>(static_cast<size_t>(gif->SWidth) * gif->SHeight * 3)};
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    const ColorMapObject* colours = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const GifImageDesc& d = image.ImageDesc;
+    for (int y = 0; y < d.Height; ++y)
+      for (int x = 0; x < d.Width; ++x) {
+        int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+        if (index == control.TransparentColor) continue;
+        const GifColorType& c = colours->Colors[index];
+        size_t at = (static_cast<size_t>(d.Top + y) * canvas.width + d.Left + x) * 3;
+        canvas.rgb[at] = c.Red, canvas.rgb[at + 1] = c.Green, canvas.rgb[at + 2] = c.Blue;
+      }
+    clip.frames.push_back({clip.length, canvas});
+    clip.length += control.DelayTime;
+  }
+  DGifCloseFile(gif, &error);
+  return clip;
+}
+
+// The picture and the melt as a clip: every frame is exactly the picture on
+// show at its start, which lies within 10 ms of the show's, and the clip lasts
+// as long as the part of the show.
+TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
+  Workspace space("gif");
+  ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
+  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  RunResult run = space.Start("--start-at picture --stop-at credits --record-video " +
+                              (space / "c.gif").string() + " --timeline " + (space / "c.jsonl").string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  Timeline part = ReadTimeline(space / "c.jsonl");
+  ASSERT_NE(part.lines.front().find("\"clear\""), std::string::npos);  // the picture's scene starts so
+  int64_t origin = NearestAtOrAfter(boundaries, Timeline::TimeOf(part.lines.front()));
+  Clip clip = DecodeClip(space / "c.gif");
+  EXPECT_EQ(clip.width, 640);
+  EXPECT_EQ(clip.height, 400);
+  EXPECT_EQ(clip.aspect, 38);  // 640x400 shown at 4:3
+  ASSERT_GT(clip.frames.size(), 100u);
+  EXPECT_NEAR(static_cast<double>(clip.length) / 100, part.end - static_cast<double>(origin) / 1e9, 0.010);
+  std::string shots;
+  std::vector<int64_t> moments;
+  for (const ClipFrame& frame : clip.frames) {
+    int64_t at = origin + frame.start * 10'000'000;
+    auto nearest = std::min_element(boundaries.begin(), boundaries.end(), [&](int64_t a, int64_t b) {
+      return std::abs(a - at) < std::abs(b - at);
+    });
+    ASSERT_LE(std::abs(*nearest - at), 10'000'000) << frame.start;
+    moments.push_back(*nearest);
+    shots += " --screenshot " + SecondsText(*nearest) + "=" +
+             (space / (std::to_string(moments.size()) + ".png")).string();
+  }
+  ASSERT_EQ(space.Start("--start-at picture --stop-at credits" + shots).status, 0);
+  for (size_t k = 0; k < clip.frames.size(); ++k) {
+    Picture native = ReadRgbPng(space / (std::to_string(k + 1) + ".png"));
+    const Picture& shown = clip.frames[k].picture;
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        size_t from = (static_cast<size_t>((2 * y + 1) * native.height / (2 * shown.height)) * native.width +
+                       static_cast<size_t>((2 * x + 1) * native.width / (2 * shown.width))) *
+                      3;
+        size_t at = (static_cast<size_t>(y) * shown.width + x) * 3;
+        differing += !std::equal(&shown.rgb[at], &shown.rgb[at] + 3, &native.rgb[from]);
+      }
+    ASSERT_EQ(differing, 0) << "frame " << k << " from " << clip.frames[k].start << " cs, show time "
+                            << SecondsText(moments[k]);
+  }
 }
 
 // With no show files the program stops at the sound with its message: a short
@@ -514,6 +645,67 @@ TEST(ShortVideo, EndsWithTheShowsMessageAndIsExactInTheTextModeToo) {
     EXPECT_EQ(
         AtPixelCentres(ReadRgbPng(space / png), video.shownAt.at(ToMillisecond(at)), 1440, 1080).largest, 0)
         << png;
+  }
+}
+
+// With --look crt, at the logo, the titles, the picture, the melt and the
+// credits, the archive's frame is the crt screenshot of its moment.
+TEST(CrtVideo, TheArchiveIsInTheLookAsTheScreenshotsAre) {
+  Workspace space("crt");
+  ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
+  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  std::string shots;
+  std::vector<double> looks;
+  const std::pair<const char*, double> scenes[] = {
+      {"logo", 0.7}, {"titles", 3.5}, {"picture", 12}, {"melt", 17}, {"credits", 25}};
+  for (auto [scene, near] : scenes) {
+    int64_t at = NearestAtOrAfter(boundaries, near);
+    shots += " --screenshot " + SecondsText(at) + "=" + (space / (std::string(scene) + ".png")).string();
+    looks.push_back(ToMillisecond(FirstFrameFrom(at)));
+  }
+  RunResult run = space.Start("--look crt --screenshot-size 1440x1080 --stop-at 26 --record-video " +
+                              (space / "crt.mkv").string() + shots);
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedVideo video = Decode(space / "crt.mkv", looks);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    Picture shot = ReadRgbPng(space / (std::string(scenes[i].first) + ".png"));
+    ASSERT_EQ(shot.width, 1440) << scenes[i].first;
+    ASSERT_TRUE(video.shownAt.count(looks[i])) << scenes[i].first;
+    EXPECT_EQ(AtPixelCentres(shot, video.shownAt.at(looks[i]), 1440, 1080).largest, 0) << scenes[i].first;
+  }
+}
+
+// The .mp4's sound through the card's output stage: a 1 kHz and a 5 kHz tone
+// attenuated as the modelled low-pass says, against the same show's card sound;
+// a stereo show sets the bypass bit and is not filtered. --record-audio stays
+// the card's own bytes.
+TEST(PeriodSound, TheSharingVideosToneLevelsFollowTheModelledFilter) {
+  using namespace period_testing;
+  for (int channels : {1, 2}) {
+    Workspace space("period-" + std::to_string(channels));
+    std::ofstream(space / "dos/rumble.wav", std::ios::binary) << ToneWave(channels);
+    auto run = [&](const std::string& name, const std::string& args) {
+      RunResult result =
+          space.Start("--stop-at picture --record-video " + (space / (name + ".mp4")).string() +
+                      " --record-audio " + (space / (name + ".wav")).string() + " --timeline " +
+                      (space / (name + ".jsonl")).string() + " " + args);
+      EXPECT_EQ(result.status, 0) << result.err;
+      Tool("ffmpeg -v error -y -i " + (space / (name + ".mp4")).string() + " -vn " +
+           (space / (name + "-track.wav")).string());
+      return (space / (name + "-track.wav")).string();
+    };
+    std::string card = run("card", ""), period = run("period", "--sound period");
+    EXPECT_EQ(ReadWholeFile(space / "period.wav"), ReadWholeFile(space / "card.wav"));
+    std::string timeline = ReadWholeFile(space / "card.jsonl");
+    std::smatch block;
+    ASSERT_TRUE(std::regex_search(timeline, block, std::regex(R"(\{"t":([0-9.]+),"event":"block")")));
+    double start = std::stod(block[1]);
+    for (size_t i = 0; i < 2; ++i) {
+      double from = start + kToneSeconds * (static_cast<double>(i) + 0.25), length = kToneSeconds / 2;
+      double gain = 20 * std::log10(SoxRms(period, from, length) / SoxRms(card, from, length));
+      double expected = channels == 2 ? 0 : ModelledDb(kTonesHz[i]);
+      EXPECT_NEAR(gain, expected, 1.0) << kTonesHz[i] << " Hz, " << channels << " channels";
+    }
   }
 }
 
@@ -560,6 +752,12 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
   EXPECT_EQ(ReadChapters(space / "show.mp4").size(), 7u);
   ExpectDescribed(space / "show.mp4");
+  // The typed lines are in the picture: their track is there, not shown by default.
+  EXPECT_EQ(
+      Tool("ffprobe -v error -select_streams s -show_entries stream=codec_name:stream_disposition=default "
+           "-of csv=p=0 '" +
+           (space / "show.mp4").string() + "'"),
+      "mov_text,0\n");
   // One cue at a time: each typed line stands in the one on show at its middle.
   auto lines = ReadSrt(ReadWholeFile(space / "show.srt"));
   auto cues = ReadSrt(Tool("ffmpeg -v error -i '" + (space / "show.mp4").string() + "' -map 0:s -f srt -"));
@@ -574,13 +772,20 @@ TEST_P(SharingVideo, IsH264AndAacAtTheAskedRateShowingTheSameFrames) {
   }
 }
 
-TEST(SharingVideoRuns, TwoGiveTheSameBytes) {
+TEST(SharingVideoRuns, TwoGiveTheSameBytesWhateverTheCoresSeen) {
   Workspace space("sharing-twice");
-  for (const char* name : {"a.mp4", "b.mp4"})
-    ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / name).string()).status, 0);
-  std::string first = ReadWholeFile(space / "a.mp4");
-  EXPECT_GT(first.size(), 10'000u);
-  EXPECT_TRUE(first == ReadWholeFile(space / "b.mp4"));
+  for (std::string form : {".mp4", ".webm"}) {
+    for (auto [name, cores] : {std::pair{"a", "taskset -c 0 "}, std::pair{"b", ""}})
+      ASSERT_EQ(space.Start("--video-size 320x240 --record-video " + (space / (name + form)).string(), cores)
+                    .status,
+                0);
+    std::string first = ReadWholeFile(space / ("a" + form));
+    EXPECT_GT(first.size(), 10'000u) << form;
+    if (form == ".mp4") {
+      EXPECT_EQ(EncoderThreads(first), "threads=8");
+    }
+    EXPECT_TRUE(first == ReadWholeFile(space / ("b" + form))) << form;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SharingVideo,
@@ -611,17 +816,20 @@ TEST_P(BadVideoArguments, StopBeforeTheShowWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadVideoArguments,
     ::testing::Values(BadVideoCase{"--record-video show.avi",
-                                   "--record-video wants a file ending in .mkv or .mp4"},
+                                   "--record-video wants a file ending in .mkv, .mp4, .webm or .gif"},
                       BadVideoCase{"--record-video show", "--record-video wants"},
                       BadVideoCase{"--record-video /nonexistent/show.mkv", "--record-video cannot write"},
                       BadVideoCase{"--record-video v.mkv --video-size 800x500", "--video-size wants"},
                       BadVideoCase{"--record-video v.mkv --video-size 316x237", "--video-size wants"},
                       BadVideoCase{"--record-video v.mkv --video-size 7688x5766", "--video-size wants"},
                       BadVideoCase{"--record-video v.mkv --video-size 640x", "--video-size wants"},
+                      BadVideoCase{"--record-video v.webm --video-size 5760x4320",
+                                   "--video-size for a .webm goes up to 3840x2880"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 0", "--video-fps wants"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 241", "--video-fps wants"},
                       BadVideoCase{"--record-video v.mp4 --video-fps 30.5", "--video-fps wants"},
-                      BadVideoCase{"--record-video v.mkv --video-fps 30", "--video-fps is for .mp4 videos"},
+                      BadVideoCase{"--record-video v.mkv --video-fps 30",
+                                   "--video-fps is for .mp4 and .webm videos"},
                       BadVideoCase{"--video-size 640x480", "--video-size needs --record-video"},
                       BadVideoCase{"--video-fps native", "--video-fps needs --record-video"}));
 

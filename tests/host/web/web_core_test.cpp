@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoSoundCard", {}, {}, "--no-sound-card"},
         Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"},
         Case{"ScreenshotsAsTheWindowShowsThem", {}, {}, "--screenshot-size 1600x1200"},
+        Case{"ScreenshotsInTheCrtLook", {}, {}, "--look crt --screenshot-size 1440x1080"},
         Case{"FromTheRumbleToTheCredits", {}, {}, "--start-at 6.5 --stop-at credits"}),
     [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
