@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "host/cli/key_names.h"
 #include "host/cli/output_paths.h"
 #include "host/files/captions_file.h"
+#include "host/marks/show_marks.h"
 
 namespace host {
 namespace {
@@ -172,6 +174,15 @@ std::optional<ShowMoment> ParseMoment(const std::optional<std::string>& text, st
   char first = text->front();
   if ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '+')
     return ShowMoment{ParseShowTime(*text, flag), {}};
+  if (!SceneNamed(*text)) {
+    std::string scenes;
+    for (std::string_view name : kSceneNames) {
+      std::string scene(name);
+      std::replace(scene.begin(), scene.end(), ' ', '-');
+      scenes += (scenes.empty() ? "" : ", ") + scene;
+    }
+    throw BadArgument{std::string(flag) + " names no scene: '" + *text + "' (the scenes: " + scenes + ")"};
+  }
   return ShowMoment{std::nullopt, *text};
 }
 
@@ -224,6 +235,8 @@ Options Interpret(const Words& words, Options options) {
   options.periodSound = words.sound ? *words.sound == "period" : words.period;
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
+  if (options.stopAt && options.stopAt->at == machine::Nanos{0})
+    throw BadArgument{"--stop-at 0 would end the show before it begins"};
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
       *options.stopAt->at <= *options.startAt->at)
     throw BadArgument{"--stop-at must come after --start-at"};

@@ -29,12 +29,6 @@ class Raised {
   bool& flag_;
 };
 
-std::string Seconds(machine::Nanos t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
-  return text;
-}
-
 }  // namespace
 
 // An input of the viewer's, at the frame boundary it was given at.
@@ -128,19 +122,7 @@ const ShowMarks& ShowOutput::MarksMayReplay() {
 }
 
 machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view flag) {
-  const ShowMarks& marks = MarksMayReplay();
-  if (moment.at) {
-    if (*moment.at >= marks.length)
-      throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
-                                  " s is past the end of the show, at " + Seconds(marks.length) + " s");
-    return *moment.at;
-  }
-  auto name = SceneNamed(moment.scene);
-  auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
-                            [&](const SceneMark& s) { return name && s.name == *name; });
-  if (scene == marks.scenes.end())
-    throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
-  return scene->at;
+  return MomentIn(MarksMayReplay(), moment, flag);
 }
 
 ProgramEnded ShowOutput::Run() {

@@ -583,7 +583,8 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgra
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal ? strsignal(c.signal) : "window closed");
     Window window = StartShow();
-    std::this_thread::sleep_for(500ms);
+    // Sent once the show has begun its titles: a moment of its own time.
+    ASSERT_TRUE(WaitForEvents(Timeline(), 8, 20s)) << ReadWholeFile(dir / "out");
     auto asked = Clock::now();
     if (c.signal)
       show->Signal(c.signal);
@@ -592,6 +593,33 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgra
     EXPECT_EQ(show->WaitForExit(5s), c.status) << ReadWholeFile(dir / "out");
     EXPECT_LT(show->ExitedAt() - asked, 500ms);
     ExpectEnd(c.reason);
+  }
+}
+
+// From the first instruction on: while the window's module loads, SDL starts
+// and the first picture comes, a stop signal still ends the run. The delays are
+// the moments after launch that the signal comes at, not waits for an event.
+TEST_F(ShowInAWindow, AStopSignalSoonAfterLaunchEndsItToo) {
+  StartDisplay();
+  for (bool card : {true, false}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      for (int delay : {0, 5, 10, 20, 40, 60, 80, 100}) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(delay) + " ms" +
+                     (card ? "" : " without a card"));
+        std::vector<std::string> command{VORL_BINARY, "--dir", (dir / "dos").string()};
+        if (!card) command.push_back("--no-sound-card");
+        Child early(command,
+                    {{"DISPLAY", display->Name()},
+                     {"WAYLAND_DISPLAY", ""},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"ASAN_OPTIONS", WithoutLeakCheck()}},
+                    dir, dir / "out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        early.Signal(signal);
+        // A bound far past any end that comes, for the one that never would.
+        EXPECT_EQ(early.WaitForExit(2s), 128 + signal) << ReadWholeFile(dir / "out");
+      }
+    }
   }
 }
 
