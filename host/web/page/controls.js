@@ -130,6 +130,8 @@ function linkHere() {
   let t = Math.max(0, state.showTime());
   if (state.marks) t = Math.min(t, state.marks.length - 0.01);
   link.searchParams.set('t', (Math.floor(t * 100) / 100).toFixed(2));
+  // The same time of day makes the same show, so the moment is the one on show here.
+  if (state.clock) link.searchParams.set('clock', state.clock);
   if (state.paused) link.searchParams.set('paused', '');
   else link.searchParams.delete('paused');
   const text = link.href.replace(/paused=(&|$)/, 'paused$1');

@@ -85,12 +85,20 @@ function showFiles(module) {
   return ['picture', 'sound'].map((slot, i) => [slot, module.UTF8ToString(module._vorl_page_show_file(i))]);
 }
 
+// As the address gives a time of day: a seek after the end replays the same show.
+function timeOfDay(date) {
+  const two = (n) => String(n).padStart(2, '0');
+  const hundredths = Math.floor(date.getMilliseconds() / 10);
+  return `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}.${two(hundredths)}`;
+}
+
 // The address, with the moment `from` in place of its own, as the module's
 // command line; or the module's line that refuses it.
 function commandLine(module, from = null) {
   const kept = ([name]) => !(name === 't' && from !== null) && !(name === 'look' && state.lookChosen);
   const pairs = [...address].filter(kept).flat();
   if (state.lookChosen) pairs.push('look', state.look);
+  if (!address.has('clock') && state.clock) pairs.push('clock', state.clock);
   if (from !== null) pairs.push('t', from.toFixed(3));
   const strings = pairs.map((s) => module.allocateUTF8(s));
   const argv = module._malloc(4 * Math.max(1, strings.length));
@@ -110,6 +118,7 @@ export async function start(event, from = null, { held = address.has('paused') &
   if (badDrop) return notice(badDrop);
   if (state.state === 'starting' || state.state === 'running') return;
   state.times.start = event && event.timeStamp ? event.timeStamp : performance.now();
+  if (from === null && !address.has('clock')) state.clock = timeOfDay(new Date());
   state.times.firstPicture = null;
   $('start').hidden = true;
   $('again').hidden = true;

@@ -17,6 +17,7 @@ export const state = {
   kiosk: address.has('kiosk'),
   look: address.get('look') === 'crt' ? 'crt' : 'sharp',
   lookChosen: false,  // by the button, over the address's
+  clock: address.get('clock'),  // the run's time of day: the address's, else the local time at its start
   wallAtShowZero: 0,
   audioAtShowZero: null,  // the audio context's time at show time 0, fixed at the first sound
   heldAt: 0,

@@ -297,6 +297,19 @@ describe('the page', { concurrency: true }, () => {
     assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.events.at(-1).reason]'), [0, 'escape']);
   });
 
+  test('the link from the last screen names its time of day and opens on its moment', async () => {
+    const page = await browser.open(`${server.url}?t=final-key&paused`);
+    await page.waitFor("vorlShow.paused && vorlShow.scene === 'final key'", 60000, 'the last screen');
+    await page.evaluate(`(() => { navigator.clipboard.writeText = (text) => { window.copied = text; return Promise.resolve(); };
+      document.getElementById('link').click(); })()`);
+    await page.waitFor('!!window.copied', 60000, 'the link');
+    const link = new URL(await page.evaluate('window.copied'));
+    assert.match(link.searchParams.get('clock'), /^\d\d:\d\d:\d\d\.\d\d$/);
+    const again = await browser.open(link.href);
+    await again.waitFor("vorlShow.paused || vorlShow.state === 'refused'", 60000, 'the linked moment');
+    assert.deepEqual(await again.evaluate('[vorlShow.state === "refused", vorlShow.scene]'), [false, 'final key']);
+  });
+
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
     const page = await browser.open(server.url);
     await page.waitFor("vorlShow.state === 'ready'", 60000);
