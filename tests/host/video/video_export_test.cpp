@@ -578,7 +578,12 @@ Clip DecodeClip(const fs::path& file) {
 TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
   Workspace space("gif");
   ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
-  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  Timeline plan = ReadTimeline(space / "plan.jsonl");
+  auto boundaries = FrameBoundaries(plan);
+  // --stop-at credits: the clear that makes room for them, the last before the 16-colour mode.
+  double modeAt = plan.modeRefresh.back().first, stop = 0;
+  for (double clear : plan.Times("clear"))
+    if (clear < modeAt) stop = clear;
   RunResult run = space.Start("--start-at picture --stop-at credits --record-video " +
                               (space / "c.gif").string() + " --timeline " + (space / "c.jsonl").string());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -599,12 +604,16 @@ TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
       return std::abs(a - at) < std::abs(b - at);
     });
     ASSERT_LE(std::abs(*nearest - at), 10'000'000) << frame.start;
+    // The run ends at its first look from the stop on: a frame from then is past what a screenshot may ask.
+    if (static_cast<double>(*nearest) / 1e9 > stop) break;
     moments.push_back(*nearest);
     shots += " --screenshot " + SecondsText(*nearest) + "=" +
              (space / (std::to_string(moments.size()) + ".png")).string();
   }
-  ASSERT_EQ(space.Start("--start-at picture --stop-at credits" + shots).status, 0);
-  for (size_t k = 0; k < clip.frames.size(); ++k) {
+  RunResult shot = space.Start("--start-at picture --stop-at credits" + shots);
+  ASSERT_EQ(shot.status, 0) << shot.err;
+  ASSERT_GE(moments.size() + 2, clip.frames.size());
+  for (size_t k = 0; k < moments.size(); ++k) {
     Picture native = ReadRgbPng(space / (std::to_string(k + 1) + ".png"));
     const Picture& shown = clip.frames[k].picture;
     int differing = 0;
