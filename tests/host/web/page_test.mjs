@@ -308,6 +308,12 @@ describe('the page', { concurrency: true }, () => {
     const again = await browser.open(link.href);
     await again.waitFor("vorlShow.paused || vorlShow.state === 'refused'", 60000, 'the linked moment');
     assert.deepEqual(await again.evaluate('[vorlShow.state === "refused", vorlShow.scene]'), [false, 'final key']);
+
+    // At the headless run's time of day the page's show ends where the native one does.
+    const fixed = await browser.open(`${server.url}?t=final-key&paused&clock=12:00:00.00`);
+    await fixed.waitFor('vorlShow.paused && !!vorlShow.marks', 60000, 'the marks');
+    const end = nativeRun(kData).events.find((e) => e.event === 'end').t;
+    assert.ok(Math.abs((await fixed.evaluate('vorlShow.marks.length')) - end) < 0.001, `the end, native ${end}`);
   });
 
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
