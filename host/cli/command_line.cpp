@@ -219,6 +219,13 @@ Options Interpret(const Words& words, Options options) {
     throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
                       "'"};
   InterpretVideo(words, options);
+  if (options.verify) {
+    if (options.recordVideo)
+      throw BadArgument{"--verify replays the show into a video of its own: no --record-video"};
+    if (options.verify->extension() != ".mkv")
+      throw BadArgument{"--verify checks .mkv videos, not '" + options.verify->string() + "'"};
+    options.headless = true;
+  }
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
@@ -244,6 +251,17 @@ Exit BadCommandLine(std::string_view why) {
     }
   }
   return {kBadCommandLine, line + " (try --help)\n"};
+}
+
+// The options that shape the show and its video, as given, so that a replay
+// parses them again the same way.
+std::vector<std::string> RecipeOf(const CLI::App& app) {
+  std::vector<std::string> recipe;
+  for (const char* name : {"--speed", "--clock", "--key", "--env", "--sb-port", "--sb-dma", "--video-size",
+                           "--video-fps", "--start-at", "--stop-at"})
+    for (const std::string& value : app.get_option(name)->results()) recipe.push_back(name + ("=" + value));
+  if (app.get_option("--no-sound-card")->count() > 0) recipe.push_back("--no-sound-card");
+  return recipe;
 }
 
 }  // namespace
@@ -317,10 +335,17 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->check(CLI::Range(1, 16).description(""));
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
+  app.add_option("--verify", options.verify,
+                 "replay the show a .mkv video was made from, by the recipe in its tags, and compare every "
+                 "frame and sound sample: says exact (status 0), or names the first that differs, or why "
+                 "the file cannot be checked (status 1)")
+      ->type_name("FILE.mkv")
+      ->check(CLI::ExistingFile.description(""));
   app.footer(HelpFooter());
   try {
     app.parse(argc, argv);
     options.arguments.assign(argv, argv + argc);
+    options.recipe = RecipeOf(app);
     return Interpret(words, std::move(options));
   } catch (const CLI::CallForHelp&) {
     return Exit{0, app.help()};

@@ -6,8 +6,10 @@
 #include "host/files/captions_file.h"
 #include "host/files/output_file.h"
 #include "host/marks/show_marks.h"
+#include "host/video/recipe.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
+#include "host/video/video_verify.h"
 
 namespace host {
 namespace {
@@ -25,6 +27,7 @@ VideoSettings SettingsFor(const Options& options) {
   settings.width = options.videoWidth;
   settings.height = options.videoHeight;
   settings.fps = options.videoFps;
+  settings.tags = RecipeTags(options);
   return settings;
 }
 
@@ -35,7 +38,8 @@ struct ShowSpan {
 
 ShowSpan SpanOf(const Options& options, ShowOutput& output) {
   machine::Nanos from = options.startAt ? output.Resolve(*options.startAt, "--start-at") : machine::Nanos{0};
-  machine::Nanos to = options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
+  machine::Nanos to =
+      options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   return {from, to};
 }
 
@@ -79,7 +83,9 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
-    settings.marks = MarksWithin(output.MarksMayReplay(), SpanOf(options, output));
+    ShowSpan span = SpanOf(options, output);
+    settings.marks = MarksWithin(output.MarksMayReplay(), span);
+    settings.tags[kStartTag] = std::to_string(machine::ToSeconds(span.from));
     if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
       std::cerr << "vorl-intro: --record-video '" << settings.file.string()
                 << "': this FFmpeg has no encoder " << Joined(missing) << "\n";
@@ -111,6 +117,7 @@ int RunShowRecording(const Options& options, ShowOutput& output,
 }
 
 int RunHeadlessRecording(const Options& options, PngWriter writePng) {
+  if (options.verify) return VerifyVideo(options, writePng);
   ShowOutput output(options, HostKind::kHeadless, writePng);
   return RunShowRecording(options, output);
 }

@@ -44,6 +44,7 @@ struct VideoSettings {
   // The scenes as chapters and the typed lines as a subtitle track; none when
   // the show's marks are not known before it runs.
   std::optional<ShowMarks> marks;
+  std::map<std::string, std::string> tags;  // the file's own, beside its title
 };
 
 // The encoders that `form` needs and this FFmpeg build lacks, by name.
