@@ -219,6 +219,14 @@ Options Interpret(const Words& words, Options options) {
     throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
                       "'"};
   InterpretVideo(words, options);
+  // The defaults of this version, said in the recipe so that another replays the same.
+  if (options.recordVideo && !words.videoSize)
+    options.recipe.push_back("--video-size=" + std::to_string(options.videoWidth) + "x" +
+                             std::to_string(options.videoHeight));
+  bool rated = options.recordVideo &&
+               (options.recordVideo->extension() == ".mp4" || options.recordVideo->extension() == ".webm");
+  if (rated && !words.videoFps && options.videoFps)
+    options.recipe.push_back("--video-fps=" + std::to_string(*options.videoFps));
   if (options.verify) {
     if (options.recordVideo)
       throw BadArgument{"--verify replays the show into a video of its own: no --record-video"};

@@ -58,10 +58,17 @@ std::string DataHashes(const std::filesystem::path& folder) {
   return words;
 }
 
-std::map<std::string, std::string> RecipeTags(const Options& options) {
+std::map<std::string, std::string> RecipeTags(const Options& options, machine::Nanos start) {
   return {{kVersionTag, VORL_VERSION},
           {kRecipeTag, QuotedLine(options.recipe)},
-          {kDataTag, DataHashes(ShowFolder(options))}};
+          {kDataTag, DataHashes(ShowFolder(options))},
+          {kStartTag, std::to_string(machine::ToSeconds(start))}};
+}
+
+std::string RecipeText(const Options& options, machine::Nanos start) {
+  std::string text;
+  for (const auto& [name, value] : RecipeTags(options, start)) text += name + "=" + value + "\n";
+  return text;
 }
 
 std::string QuotedLine(const std::vector<std::string>& words) {

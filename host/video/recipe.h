@@ -19,7 +19,10 @@ inline constexpr char kDataTag[] = "VORL_DATA";
 // Where the video begins in show time, in seconds: for the verdict's show times.
 inline constexpr char kStartTag[] = "VORL_SHOW_START";
 
-std::map<std::string, std::string> RecipeTags(const Options& options);
+// The tags of a video that begins at `start` in show time.
+std::map<std::string, std::string> RecipeTags(const Options& options, machine::Nanos start);
+// The same as NAME=VALUE lines, for a file with a comment in place of tags.
+std::string RecipeText(const Options& options, machine::Nanos start);
 
 // The folder the show reads its files from.
 std::filesystem::path ShowFolder(const Options& options);

@@ -27,7 +27,6 @@ VideoSettings SettingsFor(const Options& options) {
   settings.width = options.videoWidth;
   settings.height = options.videoHeight;
   settings.fps = options.videoFps;
-  settings.tags = RecipeTags(options);
   return settings;
 }
 
@@ -62,8 +61,9 @@ ShowMarks MarksWithin(const ShowMarks& show, ShowSpan span) {
 // A clip needs no encoder library: it is ours.
 int RunGifRecording(const Options& options, ShowOutput& output,
                     const std::function<void(const ProgramEnded&)>& ended) {
-  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight);
   ShowSpan span = SpanOf(options, output);
+  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight,
+                    RecipeText(options, span.from));
   VideoProgress progress(
       *options.recordVideo, [&] { return clip.FramesShown(); }, span.to - span.from);
   output.AddSink(clip);
@@ -85,7 +85,7 @@ int RunShowRecording(const Options& options, ShowOutput& output,
     VideoSettings settings = SettingsFor(options);
     ShowSpan span = SpanOf(options, output);
     settings.marks = MarksWithin(output.MarksMayReplay(), span);
-    settings.tags[kStartTag] = std::to_string(machine::ToSeconds(span.from));
+    settings.tags = RecipeTags(options, span.from);
     if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
       std::cerr << "vorl-intro: --record-video '" << settings.file.string()
                 << "': this FFmpeg has no encoder " << Joined(missing) << "\n";

@@ -54,4 +54,10 @@ printf x >>changed/kr-z12.gif
 check "other data" 1 "the show's kr-z12.gif in '.*changed' is not the one" "$program" --verify show.mkv --dir changed
 touch show.mp4
 check "not a .mkv" 64 "--verify checks .mkv videos" verify show.mp4
+
+# A clip carries the same recipe, in a comment block of its own.
+"$program" --headless --dir "$data" --start-at picture --stop-at melt --video-size 320x200 \
+  --record-video clip.gif 2>/dev/null
+check "a clip's recipe" 0 "^VORL_RECIPE=--video-size=320x200 --start-at=picture --stop-at=melt$" \
+  sh -c "ffprobe -v error clip.gif && grep -a '^VORL_' clip.gif"
 exit "$failed"
