@@ -1,5 +1,6 @@
 // The command line parser on any arguments: the bytes split at NUL into argv.
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,12 +14,23 @@ bool InShowRange(machine::Nanos at) {
   return at >= machine::Nanos{0} && at <= machine::FromSeconds(host::kLatestShowSeconds);
 }
 
-// The value the last `--flag VALUE` or `--flag=VALUE` gave, if any.
+// An option that takes the next word as its value, whatever that word looks
+// like (`--env --clock=1` sets a variable named --clock): all but the flags.
+bool TakesNextWord(const std::string& word) {
+  static const std::set<std::string> kFlags{"--headless", "--no-sound-card", "--fullscreen", "--help",
+                                            "-h",         "--version"};
+  return word.starts_with("-") && word.find('=') == std::string::npos && !kFlags.contains(word);
+}
+
+// The value the last `--flag VALUE` or `--flag=VALUE` gave, if any; a word
+// that is another option's value gives none.
 std::optional<std::string> Given(const std::vector<std::string>& words, const std::string& flag) {
   std::optional<std::string> value;
   for (size_t i = 1; i < words.size(); ++i) {
-    if (words[i] == flag && i + 1 < words.size()) value = words[i + 1];
     if (words[i].starts_with(flag + "=")) value = words[i].substr(flag.size() + 1);
+    if (!TakesNextWord(words[i]) || i + 1 >= words.size()) continue;
+    if (words[i] == flag) value = words[i + 1];
+    ++i;
   }
   return value;
 }

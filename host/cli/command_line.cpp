@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "host/cli/key_names.h"
 #include "host/cli/output_paths.h"
 #include "host/files/captions_file.h"
+#include "host/marks/show_marks.h"
 
 namespace host {
 namespace {
@@ -77,7 +79,8 @@ std::optional<int> PlainWhole(std::string_view text, int most) {
 // The options given as text, before they are read and checked.
 struct Words {
   std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt,
-      screenshotSize;
+      screenshotSize, look, sound;
+  bool period = false;
   std::vector<std::string> keys, env, screenshots;
 };
 
@@ -171,6 +174,15 @@ std::optional<ShowMoment> ParseMoment(const std::optional<std::string>& text, st
   char first = text->front();
   if ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '+')
     return ShowMoment{ParseShowTime(*text, flag), {}};
+  if (!SceneNamed(*text)) {
+    std::string scenes;
+    for (std::string_view name : kSceneNames) {
+      std::string scene(name);
+      std::replace(scene.begin(), scene.end(), ' ', '-');
+      scenes += (scenes.empty() ? "" : ", ") + scene;
+    }
+    throw BadArgument{std::string(flag) + " names no scene: '" + *text + "' (the scenes: " + scenes + ")"};
+  }
   return ShowMoment{std::nullopt, *text};
 }
 
@@ -234,8 +246,12 @@ Options Interpret(const Words& words, Options options) {
       throw BadArgument{"--verify checks .mkv videos, not '" + options.verify->string() + "'"};
     options.headless = true;
   }
+  if (words.look || words.period) options.look = LookNamed(words.look.value_or("crt"));
+  options.periodSound = words.sound ? *words.sound == "period" : words.period;
   options.startAt = ParseMoment(words.startAt, "--start-at");
   options.stopAt = ParseMoment(words.stopAt, "--stop-at");
+  if (options.stopAt && options.stopAt->at == machine::Nanos{0})
+    throw BadArgument{"--stop-at 0 would end the show before it begins"};
   if (options.startAt && options.stopAt && options.startAt->at && options.stopAt->at &&
       *options.stopAt->at <= *options.startAt->at)
     throw BadArgument{"--stop-at must come after --start-at"};
@@ -266,9 +282,10 @@ Exit BadCommandLine(std::string_view why) {
 std::vector<std::string> RecipeOf(const CLI::App& app) {
   std::vector<std::string> recipe;
   for (const char* name : {"--speed", "--clock", "--key", "--env", "--sb-port", "--sb-dma", "--video-size",
-                           "--video-fps", "--start-at", "--stop-at"})
+                           "--video-fps", "--start-at", "--stop-at", "--look", "--sound"})
     for (const std::string& value : app.get_option(name)->results()) recipe.push_back(name + ("=" + value));
-  if (app.get_option("--no-sound-card")->count() > 0) recipe.push_back("--no-sound-card");
+  for (const char* flag : {"--no-sound-card", "--period"})
+    if (app.get_option(flag)->count() > 0) recipe.push_back(flag);
   return recipe;
 }
 
@@ -309,7 +326,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->type_name("T=FILE.png");
   app.add_option("--screenshot-size", words.screenshotSize,
                  "write screenshots (--screenshot, F12) as the window shows them at this even 4:3 size, "
-                 "sharply scaled; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
+                 "in the look; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
       ->type_name("WxH");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
@@ -349,6 +366,17 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                  "the file cannot be checked (status 1)")
       ->type_name("FILE.mkv")
       ->check(CLI::ExistingFile.description(""));
+  app.add_option("--look", words.look,
+                 "the picture sharp, or as a 31 kHz monitor of the time drew it, in every output (default "
+                 "sharp; Alt+C switches in the window)")
+      ->type_name("sharp|crt")
+      ->check(CLI::IsMember({"sharp", "crt"}).description(""));
+  app.add_option("--sound", words.sound,
+                 "the card's samples as played, or through the card's output stage, its hold and low-pass "
+                 "(default card; --record-audio is always the card's)")
+      ->type_name("card|period")
+      ->check(CLI::IsMember({"card", "period"}).description(""));
+  app.add_flag("--period", words.period, "--look crt and --sound period, unless either is given");
   app.footer(HelpFooter());
   try {
     app.parse(argc, argv);

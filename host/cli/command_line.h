@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/view/look.h"
 #include "host/view/view_geometry.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/keyboard.h"
@@ -69,6 +70,8 @@ struct Options {
   bool paused = false;  // the window stands still at the start
   bool fullscreen = false;
   std::optional<int> scale;
+  std::optional<Look> look;  // absent: sharp, and the archive the display's own pixels
+  bool periodSound = false;  // the card's output stage modelled
 };
 
 // What the command line asks for: a run, or an answer and an exit status

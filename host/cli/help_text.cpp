@@ -8,6 +8,7 @@ std::string HelpFooter() {
                               folder or --capture-dir, at --screenshot-size if
                               given, and print its path
   Alt+Enter                   fullscreen on and off
+  Alt+C                       the crt look on and off
   Pause, Alt+P                pause and go on
   Alt+., Alt+,                while paused: one display frame on, one back
   Alt+Backspace (held)        play backwards, silent; let go, paused there
@@ -39,8 +40,9 @@ Files:
 Outputs:
   Each is a regular file. Screenshots, --record-audio, --captions and
   --record-video appear under their name only once whole, replacing a link
-  there rather than following it; --timeline and --trace-ports are written as
-  the show runs. None may be one of the show's files or another output's.
+  there rather than following it and keeping a replaced file's permissions;
+  --timeline and --trace-ports are written as the show runs. None may be one
+  of the show's files or another output's.
 
 Exit status:
   0                           the show ended: the final key, Esc in the melt, or
@@ -54,7 +56,8 @@ Exit status:
                               video export (package vorl-intro-video) is missing
                               or lacks an encoder that --record-video needs
   74                          an output could not be written
-  128+N                       ended by signal N (129: SIGHUP, 130: SIGINT,
+  128+N                       ended by signal N, any whose default ends a
+                              process but KILL (129: SIGHUP, 130: SIGINT,
                               143: SIGTERM), every output finished
 
 Examples:

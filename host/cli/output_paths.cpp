@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 #include "host/files/data_folder.h"
@@ -96,16 +97,20 @@ std::optional<std::string> Unwritable(const Output& output) {
 std::optional<std::string> RefusedOutput(const Options& options) {
   std::vector<Output> outputs = OutputsOf(options);
   std::vector<Identity> inputs = InputsOf(options);
-  std::vector<std::pair<Identity, std::string>> taken;
+  // Looked up, not compared pairwise: thousands of screenshots are checked at once.
+  std::map<fs::path, std::string> byEntry;
+  std::map<std::pair<dev_t, ino_t>, std::string> byInode;
   for (const Output& output : outputs) {
     std::string named = output.flag + " cannot write '" + output.file.string() + "': ";
     if (auto why = Unwritable(output)) return named + *why;
     Identity identity = IdentityOf(output.file, false);
     for (const Identity& input : inputs)
       if (identity.Same(input)) return named + "it is one of the show's files";
-    for (const auto& [other, flag] : taken)
-      if (identity.Same(other)) return named + flag + " writes it too";
-    taken.emplace_back(identity, output.flag);
+    auto entry = byEntry.try_emplace(identity.entry, output.flag);
+    if (!entry.second) return named + entry.first->second + " writes it too";
+    if (identity.inode == 0) continue;
+    auto inode = byInode.try_emplace({identity.device, identity.inode}, output.flag);
+    if (!inode.second) return named + inode.first->second + " writes it too";
   }
   return std::nullopt;
 }

@@ -16,7 +16,7 @@ namespace {
 bool gOutputFailed = false;
 
 // A name of its own beside the target, made by this open alone.
-std::FILE* CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
   static std::atomic<unsigned> made = 0;
   for (int tries = 0; tries < 100; ++tries) {
     // Formatted, not joined: GCC 12 warns falsely of an overlap on "." + a string.
@@ -25,11 +25,32 @@ std::FILE* CreateTemporary(const std::filesystem::path& target, std::filesystem:
     temporary = target.parent_path() / ("." + target.filename().native());
     temporary += suffix;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return ::fdopen(fd, "wb");
+    if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
   temporary.clear();
-  return nullptr;
+  return -1;
+}
+
+std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file with no name in the target's folder, which no end of the process can
+// leave behind; -1 where the file system or the system has none.
+int CreateUnnamed(const std::filesystem::path& target) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)target;
+  return -1;
+#endif
+}
+
+// A file replaced keeps its permissions.
+void KeepMode(int fd, const std::filesystem::path& target) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::fchmod(fd, status.st_mode & 07777);
 }
 
 // Neither a FIFO (which would wait for a reader for ever) nor a device is
@@ -79,23 +100,61 @@ void PartialFile::Remove() const {
     ::unlink(path_.c_str());
 }
 
-StagedFile::StagedFile(std::filesystem::path target)
-    : target_(std::move(target)), file_(CreateTemporary(target_, temporary_)) {}
+StagedFile::StagedFile(std::filesystem::path target) : target_(std::move(target)) {
+  int fd = CreateUnnamed(target_);
+  unnamed_ = fd >= 0;
+  if (unnamed_)
+    temporary_ = ProcName(fd);
+  else
+    fd = CreateTemporary(target_, temporary_);
+  if (fd < 0) return;
+  KeepMode(fd, target_);
+  if (!(file_ = ::fdopen(fd, "wb"))) {
+    int error = errno;
+    ::close(fd);
+    Discard();
+    errno = error;
+  }
+}
 
+// An unnamed file takes the target's name if it is free, or else a name of its
+// own that then replaces the target in one step.
+bool StagedFile::Name(int fd) {
+  if (!unnamed_) return std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (::linkat(AT_FDCWD, ProcName(fd).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return true;
+  if (errno != EEXIST) return false;
+  std::filesystem::path named;
+  int unused = CreateTemporary(target_, named);
+  if (unused < 0) return false;
+  ::close(unused);
+  bool linked = ::unlink(named.c_str()) == 0 &&
+                ::linkat(AT_FDCWD, ProcName(fd).c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (linked && std::rename(named.c_str(), target_.c_str()) == 0) return true;
+  int error = errno;
+  if (linked) ::unlink(named.c_str());
+  errno = error;
+  return false;
+}
+
+// The unnamed file is named while open, the named one renamed once closed.
 bool StagedFile::Commit() {
   std::FILE* file = std::exchange(file_, nullptr);
   errno = 0;
-  bool written = file && std::fflush(file) == 0;
+  bool written = file && std::fflush(file) == 0 && (!unnamed_ || Name(::fileno(file)));
   int error = errno;
-  if (file && std::fclose(file) != 0 && written) {
+  if (file && std::fclose(file) != 0 && written && !unnamed_) {
     written = false;
     error = errno;
   }
-  if (written && std::rename(temporary_.c_str(), target_.c_str()) == 0) {
+  if (written && !unnamed_ && !Name(-1)) {
+    written = false;
+    error = errno;
+  }
+  if (written) {
     temporary_.clear();
     return true;
   }
-  if (written) error = errno;
   Discard();
   errno = error != 0 ? error : EIO;
   return false;
@@ -103,7 +162,7 @@ bool StagedFile::Commit() {
 
 void StagedFile::Discard() {
   if (file_) std::fclose(std::exchange(file_, nullptr));
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty() && !unnamed_) ::unlink(temporary_.c_str());
   temporary_.clear();
 }
 

@@ -38,10 +38,12 @@ class PartialFile {
   ino_t inode_ = 0;
 };
 
-// A whole file written under a temporary name beside its target and renamed
-// over it once complete: the rename replaces a link at the target rather than
-// following it, and until then the target keeps what it held. A file never
-// committed is removed, so a failed run leaves nothing partial.
+// A whole file written without a name in its target's folder and named once
+// complete, or, where the file system has no unnamed files, under a temporary
+// name beside it and renamed: the target is replaced in one step, a link at it
+// rather than followed, and until then it keeps what it held, and its
+// permissions after. A file never committed is gone, so a failed run leaves
+// nothing partial, and an unnamed one leaves nothing whatever ends the process.
 class StagedFile {
  public:
   // Stream() is null when the temporary file cannot be made, with errno saying why.
@@ -51,7 +53,7 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   std::FILE* Stream() const { return file_; }
-  // Where the file is until its commit.
+  // A name that opens the file until its commit.
   const std::filesystem::path& Staged() const { return temporary_; }
   // Flushes, closes and renames the file into place; false with errno saying
   // why, and the temporary file gone.
@@ -59,9 +61,11 @@ class StagedFile {
 
  private:
   void Discard();
+  bool Name(int fd);
 
   std::filesystem::path target_, temporary_;
   std::FILE* file_ = nullptr;
+  bool unnamed_ = false;
 };
 
 // Writes `file` whole through `write`, which gives false on a failure: the

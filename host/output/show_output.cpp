@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "host/output/period_sound.h"
 #include "host/session/quiet_marks.h"
 #include "platform/program_end.h"
 
@@ -28,12 +29,6 @@ class Raised {
   bool& flag_;
 };
 
-std::string Seconds(machine::Nanos t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
-  return text;
-}
-
 }  // namespace
 
 // An input of the viewer's, at the frame boundary it was given at.
@@ -46,12 +41,15 @@ struct ShowOutput::Input {
 // began, each sample frame repeated as the sink asks.
 class ShowOutput::SinkSound {
  public:
-  SinkSound(ShowSink& sink, machine::Nanos begins) : sink_(sink), timeline_(begins) {}
+  SinkSound(ShowSink& sink, machine::Nanos begins, bool period)
+      : sink_(sink), timeline_(begins), period_(period && sink.HearsThePeriodStage()) {}
 
   void Format(const machine::AudioFormat& format) {
     repeat_ = std::max(1, sink_.SoundRepeat(format));
     channels_ = static_cast<size_t>(format.channels);
-    timeline_.Format({format.frameRate * repeat_, format.channels});
+    machine::AudioFormat repeated = format;
+    repeated.frameRate *= repeat_;
+    timeline_.Format(repeated);
   }
   void Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
     if (repeat_ == 1) return timeline_.Samples(samples, firstSampleAt);
@@ -64,7 +62,10 @@ class ShowOutput::SinkSound {
   }
   bool Of(const ShowSink& sink) const { return &sink_ == &sink; }
   void HandUpTo(machine::Nanos upTo) {
-    for (const AudioStretch& stretch : timeline_.Take(upTo)) sink_.Sound(stretch);
+    for (AudioStretch& stretch : timeline_.Take(upTo)) {
+      if (period_) stage_.Pass(stretch);
+      sink_.Sound(stretch);
+    }
   }
 
  private:
@@ -73,6 +74,8 @@ class ShowOutput::SinkSound {
   int repeat_ = 1;
   size_t channels_ = 1;
   std::vector<uint8_t> repeated_;
+  bool period_;
+  PeriodSound stage_;
 };
 
 // The unit's one listener on the card, for every sink.
@@ -119,19 +122,7 @@ const ShowMarks& ShowOutput::MarksMayReplay() {
 }
 
 machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view flag) {
-  const ShowMarks& marks = MarksMayReplay();
-  if (moment.at) {
-    if (*moment.at >= marks.length)
-      throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
-                                  " s is past the end of the show, at " + Seconds(marks.length) + " s");
-    return *moment.at;
-  }
-  auto name = SceneNamed(moment.scene);
-  auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
-                            [&](const SceneMark& s) { return name && s.name == *name; });
-  if (scene == marks.scenes.end())
-    throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
-  return scene->at;
+  return MomentIn(MarksMayReplay(), moment, flag);
 }
 
 ProgramEnded ShowOutput::Run() {
@@ -223,7 +214,7 @@ void ShowOutput::GoLive(machine::Nanos at) {
   watch_.Forget();
   sound_.clear();
   for (ShowSink* sink : sinks_) {
-    auto& sound = sound_.emplace_back(std::make_unique<SinkSound>(*sink, at));
+    auto& sound = sound_.emplace_back(std::make_unique<SinkSound>(*sink, at, options_.periodSound));
     if (format_) sound->Format(*format_);
   }
   for (ShowSink* sink : sinks_) sink->Begin(at);

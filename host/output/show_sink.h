@@ -31,6 +31,9 @@ class ShowSink {
     (void)format;
     return 1;
   }
+  // Whether, under --sound period, the sound comes through the card's output
+  // stage (PeriodSound); an archive keeps the card's own samples.
+  virtual bool HearsThePeriodStage() const { return true; }
   // A frame boundary at show time `at`, after its picture and sound: where a
   // host paces show time and gives the viewer's input.
   virtual void Frame(machine::Nanos at) { (void)at; }

@@ -12,6 +12,7 @@
 #include "host/modules/png_module.h"
 #include "host/modules/video_module.h"
 #include "host/modules/window_module.h"
+#include "host/session/stop_signals.h"
 
 namespace host {
 namespace {
@@ -128,6 +129,7 @@ std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
   // The video export's libraries are loaded only with a video to write.
   const char* file = options.recordVideo ? VORL_WINDOW_VIDEO_MODULE : VORL_WINDOW_MODULE;
   if (options.recordVideo && FindModule(file, error).empty()) return VideoMissing(file, error);
+  HoldStopSignals();
   auto* entry = LoadEntry<WindowEntry>(file, kWindowEntryName, error);
   if (!entry) return RunningHeadless("no window (" + error + ")", options);
   // Never unloaded: the process ends soon after, and SDL may leave handlers behind.
@@ -140,6 +142,7 @@ std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
 int RunHeadlessOrLoadVideo(const Options& options, PngWriter writePng) {
   if (!options.recordVideo && !options.verify) return RunHeadless(options, writePng);
   std::string error;
+  HoldStopSignals();
   auto* entry = LoadEntry<VideoEntry>(VORL_VIDEO_MODULE, kVideoEntryName, error);
   if (!entry) return VideoMissing(VORL_VIDEO_MODULE, error);
   auto argv = Arguments(options);

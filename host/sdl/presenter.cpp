@@ -38,7 +38,7 @@ bool SetFullscreen(SDL_Window* window, bool on) {
 
 }  // namespace
 
-Presenter::Presenter(std::optional<int> scale, bool fullscreen) {
+Presenter::Presenter(std::optional<int> scale, bool fullscreen, Look look) : look_(look) {
   Size size = InitialWindowSize(scale, UsableDesktop());
   // Hidden until the canvas is made: a renderer may have to make the window anew.
   window_.reset(SDL_CreateWindow("VORL intro - Alt+Enter fullscreen, F12 screenshot, Alt+P pause",
@@ -112,6 +112,11 @@ void Presenter::CoverDisplay() {
   ShowCursorUnless(true);
 }
 
+void Presenter::SwitchLook() {
+  look_ = look_ == Look::kSharp ? Look::kCrt : Look::kSharp;
+  Refresh(true);
+}
+
 void Presenter::Show(const machine::Picture& picture, RowSpan changed) {
   picture_ = &picture;
   if (nativeSize_ != Size{picture.width, picture.height}) {
@@ -129,9 +134,9 @@ void Presenter::Refresh(bool whole) {
   if (!output) return;
   Rect picture = PictureRect(*output);
   if (picture.width <= 0 || picture.height <= 0) return;
-  if (*output != output_ || scaler_.Native() != nativeSize_) {
+  if (*output != output_ || scaler_.Native() != nativeSize_ || scaler_.Looks() != look_) {
     FitCanvas(*output, picture);
-    scaler_.Resize(nativeSize_, {picture.width, picture.height});
+    scaler_.Resize(nativeSize_, {picture.width, picture.height}, look_);
     pending_ = {0, nativeSize_.height};
     whole = true;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/sdl/window_canvas.h"
-#include "host/view/sharp_scaler.h"
+#include "host/view/picture_scaler.h"
 #include "host/view/view_geometry.h"
 #include "platform/machine/display.h"
 
@@ -18,13 +18,13 @@ namespace host {
 
 using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter<SDL_DestroyWindow>>;
 
-// The show's window: each frame sharply scaled to the largest 4:3 rectangle
-// that fits, centred on black. The scaling is done here, row by changed row,
+// The show's window: each frame scaled in its look to the largest 4:3
+// rectangle that fits, centred on black. The scaling is done here, row by changed row,
 // straight into the canvas, so that a present costs at most one unscaled copy.
 class Presenter {
  public:
   // Throws std::runtime_error when no window or canvas can be made.
-  Presenter(std::optional<int> scale, bool fullscreen);
+  Presenter(std::optional<int> scale, bool fullscreen, Look look);
 
   // A new picture of which rows `changed` differ from the last one shown; it
   // is drawn again from there until the next.
@@ -34,6 +34,9 @@ class Presenter {
   // A frame was held back for the display's next refresh.
   bool Held() const { return held_; }
   void ToggleFullscreen();
+  // Sharp to crt and back, drawn at once.
+  void SwitchLook();
+  Look Looks() const { return look_; }
   void Hide() { SDL_HideWindow(window_.get()); }
   void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_.get(), title.c_str()); }
 
@@ -52,7 +55,8 @@ class Presenter {
   Size nativeSize_{0, 0};
   const machine::Picture* picture_ = nullptr;
   RowSpan pending_{0, 0};  // native rows not yet scaled
-  SharpScaler scaler_;
+  PictureScaler scaler_;
+  Look look_;
   std::optional<SDL_Rect> coveredFrom_;  // where the window was before it covered the display
   bool held_ = false;
   std::chrono::steady_clock::time_point firstPresent_, lastPresent_;

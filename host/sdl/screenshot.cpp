@@ -43,7 +43,7 @@ void WriteNumberedScreenshot(const machine::Video& video, const CaptureSettings&
   PartialFile partial(out.get(), file);
   machine::Frame frame;
   machine::RenderFrame(video, frame);
-  if (capture.size) frame = ShownFrame(frame, *capture.size);
+  if (capture.size) frame = ShownFrame(frame, *capture.size, capture.look);
   bool written = WritePngTo(frame, out.get());
   if (std::fclose(out.release()) != 0 || !written) {
     std::cerr << "vorl-intro: cannot write screenshot '" << file.string() << "'\n";

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/view/look.h"
 #include "host/view/view_geometry.h"
 #include "platform/machine/video.h"
 
@@ -12,6 +13,7 @@ namespace host {
 struct CaptureSettings {
   std::filesystem::path folder;
   std::optional<Size> size;  // absent: the display's own pixels
+  Look look = Look::kSharp;  // at `size`
 };
 
 // Writes the display as the first free vorl-intro-N.png in the folder, never

@@ -96,7 +96,8 @@ std::optional<int> RunInWindow(const Options& options, ShowRunner run) {
     return NoDisplay(std::string("the video driver ") + SDL_GetCurrentVideoDriver() + " shows no window");
   std::unique_ptr<Presenter> presenter;
   try {
-    presenter = std::make_unique<Presenter>(options.scale, options.fullscreen);
+    presenter =
+        std::make_unique<Presenter>(options.scale, options.fullscreen, options.look.value_or(Look::kSharp));
   } catch (const std::runtime_error& error) {
     return NoDisplay(error.what());
   }

@@ -160,7 +160,10 @@ std::optional<machine::KeyStroke> WindowShow::TakeKey(const SDL_KeyboardEvent& k
   Uint16 modifiers = key.keysym.mod;
   if (modifiers & KMOD_ALT && IsEnter(code)) {
     if (!key.repeat) presenter_.ToggleFullscreen();
+  } else if (modifiers & KMOD_ALT && code == SDL_SCANCODE_C) {
+    if (!key.repeat) presenter_.SwitchLook();
   } else if (code == SDL_SCANCODE_F12) {
+    capture_.look = presenter_.Looks();
     if (!key.repeat) WriteNumberedScreenshot(output_.Pc().video, capture_);
   } else {
     return BiosKeyStroke(code, modifiers);

@@ -1,8 +1,36 @@
 #include "host/session/quiet_marks.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
 #include "host/session/show_session.h"
 
 namespace host {
+namespace {
+
+std::string Seconds(machine::Nanos t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
+  return text;
+}
+
+}  // namespace
+
+machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::string_view flag) {
+  if (moment.at) {
+    if (*moment.at >= marks.length)
+      throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
+                                  " s is past the end of the show, at " + Seconds(marks.length) + " s");
+    return *moment.at;
+  }
+  auto name = SceneNamed(moment.scene);
+  auto scene = std::find_if(marks.scenes.begin(), marks.scenes.end(),
+                            [&](const SceneMark& s) { return name && s.name == *name; });
+  if (scene == marks.scenes.end())
+    throw std::invalid_argument(std::string(flag) + " names no scene of this show: '" + moment.scene + "'");
+  return scene->at;
+}
 
 ShowMarks QuietShowMarks(const Options& options) {
   Options quiet = options;

@@ -5,6 +5,11 @@
 
 namespace host {
 
+// The show time that `moment` names in a show of these marks; throws
+// std::invalid_argument, saying so for `flag`, where it is past the show's end
+// or names a scene the show lacks.
+machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::string_view flag);
+
 // Runs the show once headless with none of its outputs, and gives its marks.
 // The listeners of a run under way hear nothing of it.
 ShowMarks QuietShowMarks(const Options& options);

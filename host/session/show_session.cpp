@@ -195,7 +195,8 @@ void ShowSession::ScheduleScreenshots() {
 void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
-  if (options_.screenshotSize) frame = ShownFrame(frame, *options_.screenshotSize);
+  if (options_.screenshotSize)
+    frame = ShownFrame(frame, *options_.screenshotSize, options_.look.value_or(Look::kSharp));
   if (!writePng_(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
 }
 
@@ -203,9 +204,24 @@ ProgramEnded ShowSession::Run() {
   try {
     RunIntro();
   } catch (const ProgramEnded& end) {
-    // Screenshots asked for after the end show the display as the end left it.
-    for (const TimedScreenshot& shot : options_.screenshots)
-      if (shot.at > pc_->clock.Now() && shot.at >= quietUntil_) TakeScreenshot(shot.file);
+    // A moment the run did not reach has no picture: the end's display is not it.
+    machine::Nanos now = pc_->clock.Now();
+    auto missed =
+        std::count_if(options_.screenshots.begin(), options_.screenshots.end(),
+                      [&](const TimedScreenshot& shot) { return shot.at > now && shot.at >= quietUntil_; });
+    if (missed > 0) {
+      char ended[128];
+      if (missed == 1)
+        std::snprintf(ended, sizeof ended, "not written: the run ended at %.2f s, before its moment",
+                      machine::ToSeconds(now));
+      else
+        std::snprintf(ended, sizeof ended,
+                      "not written, nor %td more: the run ended at %.2f s, before their moments", missed - 1,
+                      machine::ToSeconds(now));
+      auto first = std::find_if(options_.screenshots.begin(), options_.screenshots.end(),
+                                [&](const auto& shot) { return shot.at > now; });
+      ReportOutputFailure("--screenshot", first->file, ended);
+    }
     FinishOutputs();
     return end;
   }

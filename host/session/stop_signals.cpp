@@ -1,5 +1,7 @@
 #include "host/session/stop_signals.h"
 
+#include <pthread.h>
+
 #include <csignal>
 
 #include "host/files/output_file.h"
@@ -23,40 +25,85 @@ EM_JS(int, vorl_pending_signal, (), {
 namespace host {
 namespace {
 
-constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
-                                SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
+// Every signal from 1 to 31 whose default ends the process, but KILL, which
+// cannot be caught, and PIPE, which is ignored.
+constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 volatile std::sig_atomic_t gCaught = 0;
 
-void NoteSignal(int signal) {
+bool IsFault(int signal) {
+  return signal == SIGILL || signal == SIGTRAP || signal == SIGBUS || signal == SIGFPE || signal == SIGSEGV ||
+         signal == SIGSYS;
+}
+
+// A fault the kernel raised (a bad address, a bad instruction) cannot be run
+// past: its default ends the process. One sent by a process asks to stop.
+void NoteSignal(int signal, siginfo_t* info, void*) {
+  if (IsFault(signal) && info && info->si_code > 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
   if (gCaught == 0) gCaught = signal;
 }
 
-bool IgnoredAtStart(int signal) {
-  struct sigaction current {};
-  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-void Handle(int signal, void (*handler)(int), int flags) {
+void Handle(int signal, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
 
-// Only the signals this process took over: those ignored at its start are left so.
-bool gCatching[NSIG] = {};
+void SetDefault(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// The signals the process was started with ignored (nohup, a shell's trap ''),
+// as the first look in this runtime found them.
+struct Ignored {
+  bool at[NSIG] = {};
+  Ignored() {
+    for (int signal : kStopSignals) {
+      struct sigaction current {};
+      at[signal] = sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    }
+  }
+};
+
+const Ignored& IgnoredAtStart() {
+  static const Ignored ignored;
+  return ignored;
+}
 
 }  // namespace
 
 void CatchStopSignals() {
-  Handle(SIGPIPE, SIG_IGN, 0);
-  for (int signal : kStopSignals) {
-    if (gCatching[signal] || IgnoredAtStart(signal)) continue;
-    gCatching[signal] = true;
-    Handle(signal, NoteSignal, SA_RESETHAND | SA_RESTART);
-  }
+  const Ignored& ignored = IgnoredAtStart();
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int signal : kStopSignals)
+    if (!ignored.at[signal]) Handle(signal, NoteSignal);
+  sigset_t set = StopSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void HoldStopSignals() {
+  sigset_t set = StopSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // Pending, it reaches the next runtime's handler the moment that one listens.
+  if (int signal = gCaught) std::raise(signal);
 }
 
 int StopSignal() {
@@ -67,8 +114,9 @@ int StopSignal() {
 }
 
 void StopCatchingSignals() {
+  const Ignored& ignored = IgnoredAtStart();
   for (int signal : kStopSignals)
-    if (gCatching[signal]) Handle(signal, SIG_DFL, 0);
+    if (!ignored.at[signal]) SetDefault(signal);
 }
 
 int ExitStatus(int showStatus) {

@@ -2,13 +2,18 @@
 
 namespace host {
 
-// The terminating signals that a process can catch: each asks the show to stop.
+// Every signal whose default ends the process and that a process can catch
+// (a fault the kernel raised keeps its default): each asks the show to stop.
 // The handler only notes the first one; each show session looks for it at the
 // display frames and ends the program through its end, with every output
 // finished. A second one of the same signal ends the process at once. A signal
 // that the process was started with ignored (nohup, a shell's trap '') stays
 // ignored. SIGPIPE is ignored, so that a closed standard error changes no status.
 void CatchStopSignals();
+
+// Before a module's runtime takes the signals over: they wait, blocked, until
+// its CatchStopSignals, and one this runtime caught is sent again to be heard there.
+void HoldStopSignals();
 
 // The stop signal caught, or 0.
 int StopSignal();

@@ -27,6 +27,7 @@ VideoSettings SettingsFor(const Options& options) {
   settings.width = options.videoWidth;
   settings.height = options.videoHeight;
   settings.fps = options.videoFps;
+  settings.look = options.look.value_or(Look::kSharp);
   return settings;
 }
 

@@ -12,6 +12,7 @@
 #include "host/files/output_file.h"
 #include "host/marks/show_marks.h"
 #include "host/video/serial_worker.h"
+#include "host/view/look.h"
 #include "platform/machine/clock.h"
 
 struct AVCodecContext;
@@ -44,6 +45,7 @@ struct VideoSettings {
   // The scenes as chapters and the typed lines as a subtitle track; none when
   // the show's marks are not known before it runs.
   std::optional<ShowMarks> marks;
+  Look look = Look::kSharp;
   std::map<std::string, std::string> tags;  // the file's own, beside its title
 };
 

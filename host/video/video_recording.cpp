@@ -30,7 +30,7 @@ void VideoRecording::Picture(const machine::Picture& picture, RowSpan changed, m
   Guarded([&] {
     Size native{picture.width, picture.height};
     if (scaler_.Native() != native) {
-      scaler_.Resize(native, {settings_.width, settings_.height});
+      scaler_.Resize(native, {settings_.width, settings_.height}, settings_.look);
       changed = RowSpan{0, native.height};
     }
     uint32_t* out = file_->NextPicture(at - origin_);

@@ -6,12 +6,12 @@
 #include "host/output/show_sink.h"
 #include "host/video/sound_track.h"
 #include "host/video/video_file.h"
-#include "host/view/sharp_scaler.h"
+#include "host/view/picture_scaler.h"
 
 namespace host {
 
 // The show as a video, from the output unit: each picture the display shows,
-// sharply scaled to the video's size, at its show time, and the card's sound on
+// scaled in the video's look to its size, at its show time, and the card's sound on
 // the same clock. When the file cannot be written that is told once, the
 // partial file is removed, and the show runs on without it.
 class VideoRecording final : public ShowSink {
@@ -28,6 +28,7 @@ class VideoRecording final : public ShowSink {
   int SoundRepeat(const machine::AudioFormat& format) const override {
     return SoundTrack::Repeat(settings_.form, format);
   }
+  bool HearsThePeriodStage() const override { return settings_.form != VideoForm::Archive; }
   void Frame(machine::Nanos at) override;
   // The video ends with the show.
   void End(machine::Nanos at) override;
@@ -42,7 +43,7 @@ class VideoRecording final : public ShowSink {
   VideoSettings settings_;
   std::unique_ptr<VideoFile> file_;
   std::unique_ptr<SoundTrack> sound_;
-  SharpScaler scaler_;
+  PictureScaler scaler_;
   machine::Nanos origin_{0}, lastFrameAt_{0};
   int64_t framesWritten_ = 0;
   bool ended_ = false;

@@ -2,17 +2,17 @@
 
 #include <numeric>
 
-#include "host/view/sharp_scaler.h"
+#include "host/view/picture_scaler.h"
 
 namespace host {
 
-machine::Frame ShownFrame(const machine::Frame& native, Size size) {
+machine::Frame ShownFrame(const machine::Frame& native, Size size, Look look) {
   Size from{native.width, native.height};
   RowSpan all{0, native.height};
   std::vector<uint32_t> packed(static_cast<size_t>(from.width) * static_cast<size_t>(from.height));
   PackRows(native, all, packed);
-  SharpScaler scaler;
-  scaler.Resize(from, size);
+  PictureScaler scaler;
+  scaler.Resize(from, size, look);
   std::vector<uint32_t> scaled(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
   scaler.Scale(packed, all, scaled.data(), static_cast<size_t>(size.width));
   machine::Frame shown;

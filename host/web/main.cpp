@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "host/modules/video_module.h"
 #include "host/program/run_program.h"
 #include "host/web/page_host.h"
 #include "host/web/stored_png.h"
@@ -10,7 +11,7 @@ namespace {
 int RunHeadlessWithoutVideo(const host::Options& options, host::PngWriter writePng) {
   if (options.recordVideo) {
     std::cerr << "vorl-intro: this build cannot write videos\n";
-    return host::kBadCommandLine;
+    return host::kEncoderMissing;
   }
   return host::RunHeadless(options, writePng);
 }

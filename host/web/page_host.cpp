@@ -41,6 +41,7 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
     return std::nullopt;
   }
   screenshotWriter = writePng;
+  if (options.look) View().SetLook(*options.look);
   ShowOutput output(options, HostKind::kWindow, writePng);
   timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   PageShow show(output, View(), output.Pc().soundCard && page::AudioReady());
@@ -71,6 +72,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_command_line_error(int argc, ch
 
 // The page's output changed size after the show: the last picture fitted anew.
 extern "C" EMSCRIPTEN_KEEPALIVE void vorl_page_refit() { host::View().Refit(); }
+
+// The look button: the picture as the period monitor drew it when `crt`, else sharp.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorl_page_look(bool crt) {
+  host::View().SetLook(crt ? host::Look::kCrt : host::Look::kSharp);
+}
 
 // The picture as PNG at its native size, at `file` in the module's files; false when none is written.
 extern "C" EMSCRIPTEN_KEEPALIVE bool vorl_page_screenshot(const char* file) {

@@ -32,8 +32,8 @@ void PageView::Show() {
   Size native{native_.width, native_.height}, picture{place_.width, place_.height};
   if (picture.width <= 0 || picture.height <= 0) return;
   RowSpan changed = std::exchange(pending_, RowSpan{0, 0});
-  if (scaler_.Native() != native || scaler_.Picture() != picture) {
-    scaler_.Resize(native, picture);
+  if (scaler_.Native() != native || scaler_.Picture() != picture || scaler_.Looks() != look_) {
+    scaler_.Resize(native, picture, look_);
     scaled_.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height), 0);
     changed = {0, native.height};
   }
@@ -48,6 +48,12 @@ void PageView::Show() {
 void PageView::Refit() {
   output_ = page::OutputSize();
   place_ = PictureRect(output_);
+  pending_ = {0, native_.height};
+  Show();
+}
+
+void PageView::SetLook(Look look) {
+  look_ = look;
   pending_ = {0, native_.height};
   Show();
 }

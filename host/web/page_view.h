@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "host/files/png_writer.h"
-#include "host/view/sharp_scaler.h"
+#include "host/view/picture_scaler.h"
 #include "platform/machine/display.h"
 
 namespace host {
 
-// The picture on the page: scaled by the sharp scaler to its place in the
-// page's output (the output's size in device pixels, as the page tells it) and
-// handed to the page as RGBA rows. It keeps the picture as last shown, so that
-// it can be fitted anew and saved after the show as well.
+// The picture on the page: scaled in its look to its place in the page's output (the output's size in device
+// pixels, as the page tells it) and handed to the page as RGBA rows. It keeps the picture as last shown, so
+// that it can be fitted anew and saved after the show as well.
 class PageView {
  public:
   // Rows `changed` of `picture` differ from the picture taken last.
@@ -24,13 +23,16 @@ class PageView {
   bool Pending() const { return pending_.first < pending_.end; }
   // The picture fitted anew to the output's size.
   void Refit();
+  // The picture in `look` from here on, shown at once.
+  void SetLook(Look look);
   // The picture at its native size as PNG, by `write`; false when it cannot be written.
   bool WritePng(PngWriter write, const std::filesystem::path& file) const;
 
  private:
   machine::Picture native_;
   RowSpan pending_{0, 0};  // rows taken and not yet shown
-  SharpScaler scaler_;
+  PictureScaler scaler_;
+  Look look_ = Look::kSharp;
   Size output_{0, 0};
   Rect place_{0, 0, 0, 0};
   std::vector<uint32_t> scaled_;  // the picture at its place's size, RGBA bytes in each word

@@ -6,8 +6,8 @@
 
 namespace host {
 
-// The web build's PngWriter. It has no compression library: its PNGs keep the
-// rows in stored deflate blocks, which every PNG reader takes.
+// The web build's PngWriter. It has no compression library: its PNGs are
+// deflated here, in deflate's fixed codes, which every PNG reader takes.
 bool WriteStoredPng(const machine::Frame& frame, const std::filesystem::path& file);
 
 }  // namespace host

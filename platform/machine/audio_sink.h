@@ -12,6 +12,9 @@ namespace machine {
 struct AudioFormat {
   double frameRate;  // frames per second; 1,000,000 / (256 - time constant) / channels
   int channels;      // 1 or 2
+  // The card's output low-pass is bypassed (bit 5 of mixer register 0Eh): the
+  // samples leave its output stage with only the DAC's hold.
+  bool filterBypassed = false;
   bool operator==(const AudioFormat&) const = default;
 };
 

@@ -28,6 +28,7 @@ constexpr uint8_t kMixerResetRegister = 0x00;
 constexpr uint8_t kMasterVolume = 0x22;
 constexpr uint8_t kOutputControl = 0x0E;
 constexpr uint8_t kStereoBit = 0x02;
+constexpr uint8_t kFilterBypassBit = 0x20;
 constexpr uint8_t kDefaultVolume = 0x99;
 
 constexpr uint8_t kSilence = 0x80;
@@ -222,7 +223,8 @@ void SoundCard::FlushSamples() {
 
 AudioFormat SoundCard::FormatOf(Nanos bytePeriod) const {
   int channels = mixer_[kOutputControl] & kStereoBit ? 2 : 1;
-  return {1e9 / static_cast<double>(bytePeriod.count()) / channels, channels};
+  return {1e9 / static_cast<double>(bytePeriod.count()) / channels, channels,
+          (mixer_[kOutputControl] & kFilterBypassBit) != 0};
 }
 
 }  // namespace machine

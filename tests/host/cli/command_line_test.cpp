@@ -111,6 +111,9 @@ TEST(CommandLine, BadArgumentsGiveOneLineNamingTheFlagAndStatus64) {
       {"--video-size", "x", "--record-video", "v.mkv"},
       {"--video-fps", "060", "--record-video", "v.mp4"},
       {"--video-fps", "+60", "--record-video", "v.mp4"},
+      {"--look", "CRT"},
+      {"--look", ""},
+      {"--sound", "pro"},
   };
   for (const auto& args : bad) {
     std::string given = std::string(args[0]) + " '" + (args.size() > 1 ? args[1] : "") + "'";
@@ -160,6 +163,30 @@ TEST(CommandLine, TheEdgesOfEachRangeAreAccepted) {
   auto far = std::get<Options>(Parse({"--key", "1000000000=a", "--clock", "23:59:59.99"}));
   EXPECT_EQ(far.keys.at(0).at, std::chrono::seconds(1'000'000'000));
   EXPECT_DOUBLE_EQ(*far.clock, 86399.99);
+}
+
+// --period is both period settings, each of which its own flag overrides.
+TEST(CommandLine, LookAndSoundAreSharpAndTheCardsUnlessAsked) {
+  using host::Look;
+  struct Case {
+    std::vector<const char*> args;
+    std::optional<Look> look;
+    bool period;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, false},
+      {{"--look", "crt"}, Look::kCrt, false},
+      {{"--look", "sharp"}, Look::kSharp, false},
+      {{"--sound", "period"}, std::nullopt, true},
+      {{"--period"}, Look::kCrt, true},
+      {{"--period", "--look", "sharp"}, Look::kSharp, true},
+      {{"--period", "--sound", "card"}, Look::kCrt, false},
+  };
+  for (const auto& c : cases) {
+    auto options = std::get<Options>(Parse(c.args));
+    EXPECT_EQ(options.look, c.look) << c.args.size();
+    EXPECT_EQ(options.periodSound, c.period) << c.args.size();
+  }
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {

@@ -545,8 +545,12 @@ TEST_F(HeadlessRun, FromAnyMomentTheOutputsAreTheWholeRunsFromThere) {
 TEST_F(HeadlessRun, AStartOrStopOutsideTheShowIsOneLineAndStatus64) {
   const std::pair<std::string, std::string> cases[] = {
       {"--start-at 30", "past the end of the show"},
-      {"--start-at intermission", "names no scene of this show: 'intermission'"},
-      {"--start-at melt --stop-at titles", "--stop-at must come after --start-at"},
+      {"--start-at intermission",
+       "names no scene: 'intermission' (the scenes: logo, titles, sound, picture, "
+       "melt, credits, final-key)"},
+      {"--no-sound-card --start-at melt", "names no scene of this show: 'melt'"},
+      {"--stop-at 0", "--stop-at 0 would end the show before it begins"},
+      {"--start-at melt --stop-at titles", "must come after --start-at"},
       {"--start-at -1", "--start-at time must be from 0"},
   };
   for (const auto& [args, message] : cases) {
@@ -554,6 +558,72 @@ TEST_F(HeadlessRun, AStartOrStopOutsideTheShowIsOneLineAndStatus64) {
     EXPECT_EQ(run.status, 64) << args;
     EXPECT_NE(run.err.find(message), std::string::npos) << args << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// Each line is refused before any output is opened: every file at an output's
+// path keeps its bytes.
+TEST_F(HeadlessRun, ALineRefusedForItsMomentsLeavesEveryFileAsItWas) {
+  const char* cases[] = {
+      "--start-at Melt",
+      "--start-at 40",
+      "--stop-at 0",
+      "--no-sound-card --start-at melt",
+      "--start-at credits --stop-at credits",
+      "--start-at 5 --screenshot 2=",
+      "--stop-at 5 --screenshot 6=",
+      "--screenshot 40=",
+      "--key 1=Esc --screenshot 20=",
+  };
+  const char* outputs[] = {"t.jsonl", "p.txt", "c.srt", "a.wav", "s.png"};
+  for (std::string args : cases) {
+    for (const char* output : outputs) std::ofstream(dir / output) << "precious " << output;
+    if (args.ends_with("=")) args += (dir / "s.png").string();
+    RunResult run = Start(args + " --timeline " + (dir / "t.jsonl").string() + " --trace-ports " +
+                          (dir / "p.txt").string() + " --captions " + (dir / "c.srt").string() +
+                          " --record-audio " + (dir / "a.wav").string());
+    EXPECT_EQ(run.status, 64) << args << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const char* output : outputs)
+      EXPECT_EQ(ReadWholeFile(dir / output), std::string("precious ") + output) << args;
+  }
+}
+
+// With standard error or output closed, no output takes the program's lines.
+TEST_F(HeadlessRun, ClosedStandardDescriptorsTakeNoOutput) {
+  for (const char* closed : {"2>&-", ">&- 2>&-", "<&- >&- 2>&-"}) {
+    fs::path timeline = dir / "t.jsonl", trace = dir / "p.txt";
+    std::string command = "sh -c '" + std::string(VORL_BINARY) + " --headless --dir " +
+                          (dir / "dos").string() + " --env BLASTER=A999 --timeline " + timeline.string() +
+                          " --trace-ports " + trace.string() + " " + closed + "'";
+    // The card is not where BLASTER says: the show ends with its message, status 1.
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1) << closed;
+    std::istringstream lines(ReadWholeFile(timeline) + ReadWholeFile(trace));
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+      EXPECT_TRUE(line.starts_with("{\"t\":") ||
+                  std::regex_match(line, std::regex("[0-9.]+ (in|out) [0-9A-F]{4} [0-9A-F]{2}")))
+          << closed << ": " << line;
+    EXPECT_GT(count, 20u) << closed;
+  }
+}
+
+// A whole file written over an existing one keeps that one's permissions.
+TEST_F(HeadlessRun, AReplacedFileKeepsItsMode) {
+  const std::pair<const char*, ::mode_t> files[] = {{"a.wav", 0600}, {"c.vtt", 0640}, {"s.png", 0604}};
+  for (const auto& [name, mode] : files) {
+    std::ofstream(dir / name) << "old";
+    fs::permissions(dir / name, static_cast<fs::perms>(mode));
+  }
+  RunResult run =
+      Start("--record-audio " + (dir / "a.wav").string() + " --captions " + (dir / "c.vtt").string() +
+            " --screenshot 3=" + (dir / "s.png").string() + " --stop-at 4");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const auto& [name, mode] : files) {
+    struct stat status {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << name;
+    EXPECT_GT(status.st_size, 3) << name;
   }
 }
 

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "host/view/sharp_scaler.h"
+#include "host/view/picture_scaler.h"
+#include "tests/host/output/period_tones.h"
 
 namespace {
 
@@ -191,13 +192,13 @@ std::vector<std::string> CueTexts(const fs::path& srt) {
   return texts;
 }
 
-Image SharplyScaled(const Image& native, int width, int height) {
+Image SharplyScaled(const Image& native, int width, int height, host::Look look = host::Look::kSharp) {
   std::vector<uint32_t> pixels(static_cast<size_t>(native.width) * native.height);
   for (size_t i = 0; i < pixels.size(); ++i)
     pixels[i] =
         uint32_t{native.rgb[i * 3]} << 16 | uint32_t{native.rgb[i * 3 + 1]} << 8 | native.rgb[i * 3 + 2];
-  host::SharpScaler scaler;
-  scaler.Resize({native.width, native.height}, {width, height});
+  host::PictureScaler scaler;
+  scaler.Resize({native.width, native.height}, {width, height}, look);
   std::vector<uint32_t> scaled(static_cast<size_t>(width) * height);
   scaler.Scale(pixels, {0, native.height}, scaled.data(), static_cast<size_t>(width));
   Image image{width, height, {}};
@@ -281,6 +282,69 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   Headless("--captions " + (dir / "headless.srt").string());
   EXPECT_EQ(CueTexts(dir / "shown.srt"), CueTexts(dir / "headless.srt"));
   EXPECT_EQ(CueTexts(dir / "shown.srt").size(), 112u);
+}
+
+// The crt look in the window is the look's one function: on the credits the
+// window's pixels, and F12 at --screenshot-size is the headless screenshot of
+// the same moment; Alt+C goes back to the sharp picture.
+TEST_F(ShowInAWindow, TheCrtLookIsTheScreenshotsAndAltCSwitchesItOff) {
+  StartDisplay();
+  fs::create_directory(dir / "shots");
+  Window window = StartShow(
+      {"--scale", "4", "--look", "crt", "--capture-dir", "shots", "--screenshot-size", "1440x1080"});
+  auto headless = Headless();
+  ASSERT_GE(headless.size(), 3u);
+  ASSERT_TRUE(WaitForEvents(Timeline(), headless.size() - 2, 120s)) << ReadWholeFile(dir / "out");
+  const std::string& lastHold = headless[headless.size() - 3];
+  std::string waiting = std::to_string(Number(lastHold, "t") + Number(lastHold, "elapsed") + 0.5);
+  Headless("--screenshot " + waiting + "=" + (dir / "credits.png").string());
+  Headless("--look crt --screenshot-size 1440x1080 --screenshot " + waiting + "=" +
+           (dir / "crt.png").string());
+  Image credits = Image::Read(dir / "credits.png");
+  std::this_thread::sleep_for(200ms);
+
+  Image shown = CaptureWindow(window);
+  ASSERT_EQ(shown.height, 960);
+  EXPECT_TRUE(shown.rgb == SharplyScaled(credits, shown.width, shown.height, host::Look::kCrt).rgb);
+  EXPECT_FALSE(shown.rgb == SharplyScaled(credits, shown.width, shown.height).rgb);
+  ASSERT_TRUE(display->Keys(window, "F12"));
+  EXPECT_TRUE(Image::Read(ScreenshotNamed()).rgb == Image::Read(dir / "crt.png").rgb)
+      << "F12 in the crt look is the headless screenshot in it";
+
+  ASSERT_TRUE(display->Keys(window, "alt+c"));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(CaptureWindow(window).rgb == SharplyScaled(credits, shown.width, shown.height).rgb);
+  ASSERT_TRUE(display->Keys(window, "space"));
+  EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
+}
+
+// The window's sound through the period stage, as SDL's disk device writes
+// it: the 5 kHz tone attenuated as the modelled low-pass says, the 1 kHz one
+// nearly not, against the same show's card sound.
+TEST_F(ShowInAWindow, ThePeriodSoundReachesTheDeviceAsTheModelledFilterSays) {
+  using namespace period_testing;
+  std::ofstream(dir / "dos/rumble.wav", std::ios::binary) << ToneWave(1);
+  StartDisplay();
+  const std::string raw = "-t raw -r 48000 -e signed -b 16 -c 2";
+  auto play = [&](const std::string& name, std::vector<std::string> args) {
+    args.insert(args.end(), {"--stop-at", "picture"});
+    StartShow(args, "disk");
+    EXPECT_EQ(show->WaitForExit(60s), 0) << ReadWholeFile(dir / "out");
+    fs::rename(dir / "sdlaudio.raw", dir / (name + ".raw"));
+    return (dir / (name + ".raw")).string();
+  };
+  std::string card = play("card", {}), period = play("period", {"--sound", "period"});
+  auto events = Events(Timeline());
+  auto block = std::ranges::find_if(events, [](const std::string& event) {
+    return event.find("\"event\":\"block\"") != std::string::npos;
+  });
+  ASSERT_NE(block, events.end());
+  double start = Number(*block, "t");
+  for (size_t i = 0; i < 2; ++i) {
+    double from = start + kToneSeconds * (static_cast<double>(i) + 0.3), length = kToneSeconds / 3;
+    double gain = 20 * std::log10(SoxRms(period, from, length, raw) / SoxRms(card, from, length, raw));
+    EXPECT_NEAR(gain, ModelledDb(kTonesHz[i]), 1.0) << kTonesHz[i] << " Hz";
+  }
 }
 
 // Paused on the picture's hold, show time stands: the picture and the timeline
@@ -447,7 +511,8 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgra
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal ? strsignal(c.signal) : "window closed");
     Window window = StartShow();
-    std::this_thread::sleep_for(500ms);
+    // Sent once the show has begun its titles: a moment of its own time.
+    ASSERT_TRUE(WaitForEvents(Timeline(), 8, 20s)) << ReadWholeFile(dir / "out");
     auto asked = Clock::now();
     if (c.signal)
       show->Signal(c.signal);
@@ -456,6 +521,33 @@ TEST_F(ShowInAWindow, ClosingTheWindowOrASignalEndsTheShowAtOnceThroughTheProgra
     EXPECT_EQ(show->WaitForExit(5s), c.status) << ReadWholeFile(dir / "out");
     EXPECT_LT(show->ExitedAt() - asked, 500ms);
     ExpectEnd(c.reason);
+  }
+}
+
+// From the first instruction on: while the window's module loads, SDL starts
+// and the first picture comes, a stop signal still ends the run. The delays are
+// the moments after launch that the signal comes at, not waits for an event.
+TEST_F(ShowInAWindow, AStopSignalSoonAfterLaunchEndsItToo) {
+  StartDisplay();
+  for (bool card : {true, false}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      for (int delay : {0, 5, 10, 20, 40, 60, 80, 100}) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(delay) + " ms" +
+                     (card ? "" : " without a card"));
+        std::vector<std::string> command{VORL_BINARY, "--dir", (dir / "dos").string()};
+        if (!card) command.push_back("--no-sound-card");
+        Child early(command,
+                    {{"DISPLAY", display->Name()},
+                     {"WAYLAND_DISPLAY", ""},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"ASAN_OPTIONS", WithoutLeakCheck()}},
+                    dir, dir / "out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        early.Signal(signal);
+        // A bound far past any end that comes, for the one that never would.
+        EXPECT_EQ(early.WaitForExit(2s), 128 + signal) << ReadWholeFile(dir / "out");
+      }
+    }
   }
 }
 

@@ -47,6 +47,32 @@ TEST(StopSignals, ASignalAtAnyMomentGivesItsStatusAndIgnoredOnesStayIgnored) {
          return host::ExitStatus(0);
        },
        128 + SIGALRM},
+      {"a fault's signal sent by a process",
+       [] {
+         host::CatchStopSignals();
+         std::raise(SIGSEGV);
+         return host::ExitStatus(0);
+       },
+       128 + SIGSEGV},
+      {"one that defaults to the end of the process, less known",
+       [] {
+         host::CatchStopSignals();
+         std::raise(SIGPWR);
+         return host::ExitStatus(0);
+       },
+       128 + SIGPWR},
+      {"held for the next runtime, then heard there",
+       [] {
+         host::CatchStopSignals();
+         host::HoldStopSignals();
+         std::raise(SIGUSR1);
+         sigset_t pending;
+         sigpending(&pending);
+         if (host::StopSignal() != 0 || !sigismember(&pending, SIGUSR1)) return 1;
+         host::CatchStopSignals();
+         return host::ExitStatus(0);
+       },
+       128 + SIGUSR1},
       {"a closed pipe",
        [] {
          host::CatchStopSignals();
@@ -82,6 +108,22 @@ TEST(StopSignals, AfterTheLastLookTheDefaultActionEndsTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(waited)) << strsignal(signal);
     EXPECT_EQ(WTERMSIG(waited), signal);
   }
+}
+
+// A fault the kernel raises cannot be run past: it keeps its default.
+TEST(StopSignals, AFaultTheKernelRaisesEndsTheProcessByItsDefault) {
+  int waited = Waited([] {
+    host::CatchStopSignals();
+    *static_cast<volatile int*>(nullptr) = 1;
+    return 0;
+  });
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer keeps the fault's handler for itself, reports it and exits.
+  EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) != 0 && WEXITSTATUS(waited) != 128 + SIGSEGV);
+#else
+  ASSERT_TRUE(WIFSIGNALED(waited));
+  EXPECT_EQ(WTERMSIG(waited), SIGSEGV);
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Every terminating signal the program catches, sent to a video export at three
-// moments: as the show starts, while the card plays, and once the video is whole
-// and the program is telling so. Each run must end the way a SIGTERM does: every
-// output finished and valid, the end record written, status 128 + N.
+// Every catchable signal whose default ends a process, sent to a short video
+// export at three moments of its show time: as the show starts, while the card
+// plays, and once the video is whole and the program is telling so. Each run
+// must end the way a SIGTERM does: every output finished and valid, the end
+// record written, status 128 + N, no file but the outputs. SIGKILL at the same
+// moments leaves no hidden file either.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "tests/support/capture.h"
 #include "tests/support/full_pipe.h"
@@ -23,20 +26,28 @@ using testing_support::Drain;
 using testing_support::FullPipe;
 using testing_support::ReadWholeFile;
 
-constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
+constexpr int kSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                            SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT,
+                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+// Past the card's first block, with a screenshot the two earlier moments never reach.
+constexpr const char* kStopAt = "10";
+constexpr const char* kShotAt = "9.9";
 
 enum class Moment { kStart, kSound, kFinish };
+constexpr Moment kMoments[] = {Moment::kStart, Moment::kSound, Moment::kFinish};
 
 struct Export {
   fs::path folder, video;
   int signal;
+  Moment moment;
   pid_t pid = -1;
   int errRead = -1;  // the finish moment: the read end of standard error
 };
 
 std::string Lines(const fs::path& file) { return ReadWholeFile(file); }
 
-void Launch(Export& run, Moment moment, const std::string& ending) {
+void Launch(Export& run, const std::string& ending) {
+  Moment moment = run.moment;
   fs::create_directories(run.folder);
   run.video = run.folder / ("v" + ending);
   auto [errRead, errWrite] = moment == Moment::kFinish ? FullPipe() : std::pair{-1, -1};
@@ -47,10 +58,15 @@ void Launch(Export& run, Moment moment, const std::string& ending) {
     ::dup2(err, 2);
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    std::vector<std::string> args{VORL_BINARY,     "--headless",        "--dir",          dos,
-                                  "--video-size",  "320x240",           "--record-video", run.video.string(),
-                                  "--timeline",    folder + "/t.jsonl", "--record-audio", folder + "/a.wav",
-                                  "--trace-ports", folder + "/p.txt"};
+    std::vector<std::string> args{VORL_BINARY,      "--headless",
+                                  "--dir",          dos,
+                                  "--video-size",   "320x240",
+                                  "--record-video", run.video.string(),
+                                  "--timeline",     folder + "/t.jsonl",
+                                  "--record-audio", folder + "/a.wav",
+                                  "--trace-ports",  folder + "/p.txt",
+                                  "--stop-at",      kStopAt,
+                                  "--screenshot",   std::string(kShotAt) + "=" + folder + "/s.png"};
     if (ending == ".mp4") args.insert(args.end(), {"--video-fps", "10"});
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -62,7 +78,9 @@ void Launch(Export& run, Moment moment, const std::string& ending) {
   run.errRead = errRead;
 }
 
-void AwaitMoment(const Export& run, Moment moment) {
+// The moments are show times the run has told of, never wall-clock waits.
+void AwaitMoment(const Export& run) {
+  Moment moment = run.moment;
   // A sanitized build on a busy machine takes its time over the whole video.
   for (int waited = 0; waited < 480000; ++waited) {
     bool reached = moment == Moment::kFinish ? fs::exists(run.video)
@@ -73,6 +91,12 @@ void AwaitMoment(const Export& run, Moment moment) {
     ::usleep(500);
   }
   ADD_FAILURE() << "the moment never came: " << run.folder;
+}
+
+std::set<std::string> Left(const Export& run) {
+  std::set<std::string> left;
+  for (const auto& file : fs::directory_iterator(run.folder)) left.insert(file.path().filename().string());
+  return left;
 }
 
 // The video claims no more than the run showed: its length and its chapters
@@ -109,11 +133,16 @@ void Check(Export& run) {
   EXPECT_EQ(Capture("sox --i -s " + (run.folder / "a.wav").string()), std::to_string(samples) + "\n");
   std::string trace = Lines(run.folder / "p.txt");
   EXPECT_TRUE(trace.empty() || trace.ends_with("\n"));
-  std::set<std::string> left;
-  for (const auto& file : fs::directory_iterator(run.folder)) left.insert(file.path().filename().string());
   std::set<std::string> made{"a.wav", "p.txt", "t.jsonl", run.video.filename().string()};
-  if (run.errRead == -1) made.insert("err");
-  EXPECT_EQ(left, made) << "nothing else is left";
+  if (run.moment == Moment::kFinish) {
+    made.insert("s.png");
+  } else {
+    made.insert("err");
+    // The screenshot's moment never came: no picture of the end stands for it.
+    EXPECT_NE(Lines(run.folder / "err").find("s.png': not written: the run ended at"), std::string::npos)
+        << Lines(run.folder / "err");
+  }
+  EXPECT_EQ(Left(run), made) << "nothing else is left";
 }
 
 // ffmpeg decodes every video, all at once, and says nothing.
@@ -125,48 +154,61 @@ void DecodeEach(const std::vector<Export>& runs) {
   EXPECT_EQ(Capture(command + "wait"), "");
 }
 
-class SignalDuringExport : public ::testing::TestWithParam<std::string> {
+std::string Named(int signal) { return sigabbrev_np(signal); }
+
+class SignalDuringExport : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vorl-signals-" + std::to_string(::getpid()) + GetParam());
+    auto [form, signal] = GetParam();
+    root = fs::temp_directory_path() /
+           ("vorl-signals-" + std::to_string(::getpid()) + form + "-" + std::to_string(signal));
     fs::remove_all(root);
+    for (Moment moment : kMoments)
+      runs.push_back({root / std::to_string(static_cast<int>(moment)), {}, signal, moment});
   }
   void TearDown() override { fs::remove_all(root); }
 
-  std::vector<Export> Runs(const std::string& moment) {
-    std::vector<Export> runs;
-    for (int signal : kSignals) runs.push_back({root / (moment + "-" + std::to_string(signal)), {}, signal});
-    return runs;
-  }
   fs::path root;
+  std::vector<Export> runs;
 };
 
-TEST_P(SignalDuringExport, AtTheStartAndWhileTheCardPlaysEachOneIsCaught) {
-  for (auto [moment, name] : {std::pair{Moment::kStart, "start"}, std::pair{Moment::kSound, "sound"}}) {
-    auto runs = Runs(name);
-    for (Export& run : runs) {
-      Launch(run, moment, GetParam());
-      AwaitMoment(run, moment);
-      ::kill(run.pid, run.signal);
-    }
-    for (Export& run : runs) Check(run);
-    DecodeEach(runs);
-  }
-}
-
-// The last moment: the video is whole, and the program waits to say so.
-TEST_P(SignalDuringExport, AfterTheVideoIsWrittenEachOneIsStillReported) {
-  auto runs = Runs("finish");
-  for (Export& run : runs) Launch(run, Moment::kFinish, GetParam());
+TEST_P(SignalDuringExport, AtEachMomentItEndsTheRunAsSigtermDoes) {
+  auto [form, signal] = GetParam();
   for (Export& run : runs) {
-    AwaitMoment(run, Moment::kFinish);
+    Launch(run, form);
+    AwaitMoment(run);
     ::kill(run.pid, run.signal);
   }
   for (Export& run : runs) Check(run);
   DecodeEach(runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, SignalDuringExport, ::testing::Values(".mkv", ".mp4"),
-                         [](const auto& form) { return form.param.substr(1); });
+INSTANTIATE_TEST_SUITE_P(Forms, SignalDuringExport,
+                         ::testing::Combine(::testing::Values(".mkv", ".mp4"), ::testing::ValuesIn(kSignals)),
+                         [](const auto& test) {
+                           return std::get<0>(test.param).substr(1) + "_" + Named(std::get<1>(test.param));
+                         });
+
+// A kill that cannot be caught still leaves no hidden file: a whole file has
+// no name until it is whole.
+class KillDuringExport : public SignalDuringExport {};
+
+TEST_P(KillDuringExport, AtEachMomentLeavesNoHiddenFile) {
+  auto [form, signal] = GetParam();
+  for (Export& run : runs) {
+    Launch(run, form);
+    AwaitMoment(run);
+    ::kill(run.pid, SIGKILL);
+    if (run.errRead >= 0) ::close(run.errRead);
+    int waited = 0;
+    ::waitpid(run.pid, &waited, 0);
+    EXPECT_TRUE(WIFSIGNALED(waited) && WTERMSIG(waited) == SIGKILL);
+    for (const std::string& name : Left(run)) EXPECT_NE(name[0], '.') << name << " in " << run.folder;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, KillDuringExport,
+                         ::testing::Combine(::testing::Values(".mkv", ".mp4"), ::testing::Values(SIGKILL)),
+                         [](const auto& test) { return std::get<0>(test.param).substr(1); });
 
 }  // namespace

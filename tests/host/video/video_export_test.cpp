@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "decoded_video.h"
+#include "tests/host/output/period_tones.h"
 #include "tests/support/capture.h"
 #include "tests/support/rgb_png.h"
 
@@ -644,6 +645,67 @@ TEST(ShortVideo, EndsWithTheShowsMessageAndIsExactInTheTextModeToo) {
     EXPECT_EQ(
         AtPixelCentres(ReadRgbPng(space / png), video.shownAt.at(ToMillisecond(at)), 1440, 1080).largest, 0)
         << png;
+  }
+}
+
+// With --look crt, at the logo, the titles, the picture, the melt and the
+// credits, the archive's frame is the crt screenshot of its moment.
+TEST(CrtVideo, TheArchiveIsInTheLookAsTheScreenshotsAre) {
+  Workspace space("crt");
+  ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
+  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  std::string shots;
+  std::vector<double> looks;
+  const std::pair<const char*, double> scenes[] = {
+      {"logo", 0.7}, {"titles", 3.5}, {"picture", 12}, {"melt", 17}, {"credits", 25}};
+  for (auto [scene, near] : scenes) {
+    int64_t at = NearestAtOrAfter(boundaries, near);
+    shots += " --screenshot " + SecondsText(at) + "=" + (space / (std::string(scene) + ".png")).string();
+    looks.push_back(ToMillisecond(FirstFrameFrom(at)));
+  }
+  RunResult run = space.Start("--look crt --screenshot-size 1440x1080 --stop-at 26 --record-video " +
+                              (space / "crt.mkv").string() + shots);
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedVideo video = Decode(space / "crt.mkv", looks);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    Picture shot = ReadRgbPng(space / (std::string(scenes[i].first) + ".png"));
+    ASSERT_EQ(shot.width, 1440) << scenes[i].first;
+    ASSERT_TRUE(video.shownAt.count(looks[i])) << scenes[i].first;
+    EXPECT_EQ(AtPixelCentres(shot, video.shownAt.at(looks[i]), 1440, 1080).largest, 0) << scenes[i].first;
+  }
+}
+
+// The .mp4's sound through the card's output stage: a 1 kHz and a 5 kHz tone
+// attenuated as the modelled low-pass says, against the same show's card sound;
+// a stereo show sets the bypass bit and is not filtered. --record-audio stays
+// the card's own bytes.
+TEST(PeriodSound, TheSharingVideosToneLevelsFollowTheModelledFilter) {
+  using namespace period_testing;
+  for (int channels : {1, 2}) {
+    Workspace space("period-" + std::to_string(channels));
+    std::ofstream(space / "dos/rumble.wav", std::ios::binary) << ToneWave(channels);
+    auto run = [&](const std::string& name, const std::string& args) {
+      RunResult result =
+          space.Start("--stop-at picture --record-video " + (space / (name + ".mp4")).string() +
+                      " --record-audio " + (space / (name + ".wav")).string() + " --timeline " +
+                      (space / (name + ".jsonl")).string() + " " + args);
+      EXPECT_EQ(result.status, 0) << result.err;
+      Tool("ffmpeg -v error -y -i " + (space / (name + ".mp4")).string() + " -vn " +
+           (space / (name + "-track.wav")).string());
+      return (space / (name + "-track.wav")).string();
+    };
+    std::string card = run("card", ""), period = run("period", "--sound period");
+    EXPECT_EQ(ReadWholeFile(space / "period.wav"), ReadWholeFile(space / "card.wav"));
+    std::string timeline = ReadWholeFile(space / "card.jsonl");
+    std::smatch block;
+    ASSERT_TRUE(std::regex_search(timeline, block, std::regex(R"(\{"t":([0-9.]+),"event":"block")")));
+    double start = std::stod(block[1]);
+    for (size_t i = 0; i < 2; ++i) {
+      double from = start + kToneSeconds * (static_cast<double>(i) + 0.25), length = kToneSeconds / 2;
+      double gain = 20 * std::log10(SoxRms(period, from, length) / SoxRms(card, from, length));
+      double expected = channels == 2 ? 0 : ModelledDb(kTonesHz[i]);
+      EXPECT_NEAR(gain, expected, 1.0) << kTonesHz[i] << " Hz, " << channels << " channels";
+    }
   }
 }
 

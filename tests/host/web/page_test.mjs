@@ -101,7 +101,7 @@ describe('the page', { concurrency: true }, () => {
     const cases = [
       ['?kiosk&speed=fast', /^speed=: 'fast' is not a factor from 0\.1 to 1000 or max$/],
       ['?kiosk&autoplay&t=99', /^t= 99\.00 s is past the end of the show, at 28\.\d\d s$/],
-      ['?kiosk&autoplay&t=nowhere', /^t= names no scene of this show: 'nowhere'$/],
+      ['?kiosk&autoplay&t=nowhere', /^t= names no scene: 'nowhere' \(the scenes: logo, titles, sound, picture, melt, credits, final-key\)$/],
     ];
     await Promise.all(
       cases.map(async ([query, line]) => {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -82,17 +83,31 @@ class WebCore : public ::testing::TestWithParam<Case> {
     std::string command = program + " --headless --dir " + (dir / "dos").string() + " " + GetParam().args +
                           " --timeline " + (out / "t.jsonl").string() + " --captions " +
                           (out / "c.vtt").string() + " --record-audio " + (out / "a.wav").string();
-    for (const char* t : kShotTimes)
-      command += std::string(" --screenshot ") + t + "=" + (out / t).string() + ".png";
+    for (const std::string& t : shots) command += " --screenshot " + t + "=" + (out / t).string() + ".png";
     command += " >" + (out / "out").string() + " 2>" + (out / "err").string();
     int status = std::system(command.c_str());
     return {WEXITSTATUS(status), ReadWholeFile(out / "err")};
   }
 
+  // The screenshot times that the run reaches: one outside it is refused.
+  void FindShots() {
+    fs::path probe = dir / "probe.jsonl";
+    std::string command = std::string(VORL_BINARY) + " --headless --dir " + (dir / "dos").string() + " " +
+                          GetParam().args + " --timeline " + probe.string() + " 2>/dev/null";
+    std::ignore = std::system(command.c_str());
+    std::string timeline = ReadWholeFile(probe);
+    auto TimeOf = [](const std::string& line) { return std::atof(line.c_str() + line.find(':') + 1); };
+    double first = TimeOf(timeline), last = TimeOf(timeline.substr(timeline.rfind("{\"t\"")));
+    for (const char* t : kShotTimes)
+      if (std::atof(t) >= first && std::atof(t) <= last) shots.push_back(t);
+  }
+
   fs::path dir;
+  std::vector<std::string> shots;
 };
 
 TEST_P(WebCore, GivesTheNativeResults) {
+  FindShots();
   Outcome native = Run(VORL_BINARY, "native");
   Outcome web = Run(std::string(VORL_NODE) + " " + VORL_WEB_CORE, "web");
   EXPECT_EQ(web.status, native.status);
@@ -103,18 +118,13 @@ TEST_P(WebCore, GivesTheNativeResults) {
   EXPECT_EQ(ReadWholeFile(dir / "web/c.vtt"), ReadWholeFile(dir / "native/c.vtt"));
   EXPECT_TRUE(
       sound_testing::SameBytes(ReadWholeFile(dir / "web/a.wav"), ReadWholeFile(dir / "native/a.wav")));
-  for (const char* t : kShotTimes) {
-    auto expected = ReadPicture(dir / "native" / (std::string(t) + ".png"));
-    // A run from a later moment takes none of the screenshots before it.
-    if (GetParam().args.find("--start-at") != std::string::npos && !expected) {
-      EXPECT_FALSE(fs::exists(dir / "web" / (std::string(t) + ".png"))) << "screenshot at " << t;
-      continue;
-    }
+  for (const std::string& t : shots) {
+    auto expected = ReadPicture(dir / "native" / (t + ".png"));
     ASSERT_TRUE(expected) << "native screenshot at " << t;
-    fs::path shot = dir / "web" / (std::string(t) + ".png");
+    fs::path shot = dir / "web" / (t + ".png");
     EXPECT_EQ(ReadPicture(shot), expected) << "screenshot at " << t;
     EXPECT_EQ(testing_support::ReadPixelsPerUnit(shot),
-              testing_support::ReadPixelsPerUnit(dir / "native" / (std::string(t) + ".png")))
+              testing_support::ReadPixelsPerUnit(dir / "native" / (t + ".png")))
         << "screenshot at " << t;
   }
 }
@@ -137,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoSoundCard", {}, {}, "--no-sound-card"},
         Case{"CardElsewhere", {}, {}, "--sb-port 240 --sb-dma 3 --env BLASTER=A220"},
         Case{"ScreenshotsAsTheWindowShowsThem", {}, {}, "--screenshot-size 1600x1200"},
+        Case{"ScreenshotsInTheCrtLook", {}, {}, "--look crt --screenshot-size 1440x1080"},
         Case{"FromTheRumbleToTheCredits", {}, {}, "--start-at 6.5 --stop-at credits"}),
     [](const ::testing::TestParamInfo<Case>& test) { return test.param.name; });
 
@@ -176,6 +187,64 @@ struct ShowFolder {
 };
 
 const std::string kNode = std::string(VORL_NODE) + " " + VORL_WEB_CORE;
+
+// Refused before any output is opened, as natively: every file at an output's
+// path keeps its bytes.
+TEST(WebCommandLine, ALineRefusedForItsMomentsLeavesEveryFileAsItWas) {
+  const char* outputs[] = {"t.jsonl", "p.txt", "c.srt", "a.wav", "s.png"};
+  for (const char* args :
+       {"--start-at Melt", "--start-at 40", "--stop-at 0", "--start-at credits --stop-at credits",
+        "--start-at 5 --screenshot 2=", "--screenshot 40="}) {
+    std::vector<std::string> said;
+    for (const std::string& program : {std::string(VORL_BINARY), kNode}) {
+      SCOPED_TRACE(program + " " + args);
+      ShowFolder folder("refused");
+      for (const char* output : outputs) std::ofstream(folder.root / output) << "precious " << output;
+      std::string line = args;
+      if (line.ends_with("=")) line += (folder.root / "s.png").string();
+      std::string command = program + " --headless --dir " + (folder.root / "dos").string() + " " + line +
+                            " --timeline " + (folder.root / "t.jsonl").string() + " --trace-ports " +
+                            (folder.root / "p.txt").string() + " --captions " +
+                            (folder.root / "c.srt").string() + " --record-audio " +
+                            (folder.root / "a.wav").string() + " 2>" + (folder.root / "err").string();
+      EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 64);
+      said.push_back(
+          std::regex_replace(ReadWholeFile(folder.root / "err"), std::regex(folder.root.string()), "X"));
+      for (const char* output : outputs)
+        EXPECT_EQ(ReadWholeFile(folder.root / output), std::string("precious ") + output);
+    }
+    EXPECT_EQ(said[1], said[0]) << args;
+  }
+}
+
+// With standard error or output closed, no output takes the program's lines.
+TEST(WebCommandLine, ClosedStandardDescriptorsTakeNoOutput) {
+  for (const char* closed : {"2>&-", ">&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    ShowFolder folder("closed");
+    fs::path timeline = folder.root / "t.jsonl", trace = folder.root / "p.txt";
+    std::string command = "sh -c '" + kNode + " --headless --dir " + (folder.root / "dos").string() +
+                          " --env BLASTER=A999 --timeline " + timeline.string() + " --trace-ports " +
+                          trace.string() + " " + closed + "'";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    std::istringstream lines(ReadWholeFile(timeline) + ReadWholeFile(trace));
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+      EXPECT_TRUE(line.starts_with("{\"t\":") ||
+                  std::regex_match(line, std::regex("[0-9.]+ (in|out) [0-9A-F]{4} [0-9A-F]{2}")))
+          << line;
+    EXPECT_GT(count, 20u);
+  }
+}
+
+// This build has no encoder: the status says so, as the native program's does without its module.
+TEST(WebCommandLine, AVideoIsRefusedAsUnavailable) {
+  ShowFolder folder("video");
+  std::string command = kNode + " --headless --dir " + (folder.root / "dos").string() + " --record-video " +
+                        (folder.root / "v.mkv").string() + " 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 69);
+  EXPECT_FALSE(fs::exists(folder.root / "v.mkv"));
+}
 
 // A FIFO would wait for a writer for ever: both refuse it as the show opens it.
 TEST(WebInputs, AFifoOrALinkToOneIsRefusedAsTheNativeProgramRefusesIt) {
@@ -220,8 +289,8 @@ TEST(WebSignals, EndTheRunAsTheNativeProgramDoes) {
         ::_exit(127);
       }
       ::close(errWrite);
+      // The notice's file is made: the show is held in the notice's write.
       while (!fs::exists(sound)) ::usleep(1000);
-      ::usleep(50000);
       ::kill(run, signal);
       // Node hears it on its own thread between two of its tasks: time to, on a busy machine.
       ::usleep(300000);

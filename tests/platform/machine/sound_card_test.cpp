@@ -137,8 +137,27 @@ TEST_F(Card, MixerStereoBitSplitsTheOutputOverTwoChannelsAndItsResetUndoesIt) {
   Dsp({0x14, 3, 0});
   At(pc.clock.Now() + microseconds(1000));
   ASSERT_EQ(recording.formats.size(), 2u);
-  EXPECT_EQ(recording.formats[0], (machine::AudioFormat{1e6 / 45 / 2, 2}));
-  EXPECT_EQ(recording.formats[1], (machine::AudioFormat{1e6 / 45, 1}));
+  EXPECT_EQ(recording.formats[0], (machine::AudioFormat{1e6 / 45 / 2, 2, true}));
+  EXPECT_EQ(recording.formats[1], (machine::AudioFormat{1e6 / 45, 1, false}));
+}
+
+// Bit 5 of 0Eh bypasses the output filter: told with the samples played after
+// the write, in a format of its own, the rest of the register kept as it was.
+TEST_F(Card, MixerFilterBitIsToldWithTheSoundPlayedAfterIt) {
+  Dsp({0xD1, 0x40, 0xD3});
+  for (uint8_t control : {uint8_t{0x00}, uint8_t{0x20}, uint8_t{0x00}}) {
+    Out(0x224, 0x0E);
+    Out(0x225, control);
+    EXPECT_EQ(In(0x225), control);
+    ProgramDma(4);
+    Dsp({0x14, 3, 0});
+    At(pc.clock.Now() + microseconds(1000));
+  }
+  ASSERT_EQ(recording.formats.size(), 3u);
+  EXPECT_EQ(recording.formats[0], (machine::AudioFormat{1e6 / 45, 1, false}));
+  EXPECT_EQ(recording.formats[1], (machine::AudioFormat{1e6 / 45, 1, true}));
+  EXPECT_EQ(recording.formats[2], (machine::AudioFormat{1e6 / 45, 1, false}));
+  EXPECT_EQ(recording.bytes.size(), 12u);
 }
 
 TEST_F(Card, SpeakerOffPlaysTheMiddleLevel) {
