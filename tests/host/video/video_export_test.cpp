@@ -603,7 +603,8 @@ TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
     shots += " --screenshot " + SecondsText(*nearest) + "=" +
              (space / (std::to_string(moments.size()) + ".png")).string();
   }
-  ASSERT_EQ(space.Start("--start-at picture --stop-at credits" + shots).status, 0);
+  RunResult screenshots = space.Start("--start-at picture --stop-at credits" + shots);
+  ASSERT_EQ(screenshots.status, 0) << screenshots.err;
   for (size_t k = 0; k < clip.frames.size(); ++k) {
     Picture native = ReadRgbPng(space / (std::to_string(k + 1) + ".png"));
     const Picture& shown = clip.frames[k].picture;
