@@ -1,13 +1,17 @@
 #include "gif/byte_reader.h"
 
+#include "platform/load_image.h"
 #include "platform/program_end.h"
 
 namespace gif {
 
-FileNumber pictureFile = 0;
-int16_t currentByte = 0;
-std::string byteBuffer;
-int16_t blockLength = 0, blockPosition = 0;
+ByteReaderState byteReader;
+
+namespace {
+
+platform::LoadImageEntry byteReaderEntry{byteReader};
+
+}  // namespace
 
 void FillFrom(std::string& buffer, int16_t length) {
   buffer.assign(static_cast<size_t>(length), ' ');

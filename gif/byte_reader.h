@@ -9,11 +9,19 @@
 // the header's bytes one by one, the raster data across its sub-blocks.
 namespace gif {
 
-extern FileNumber pictureFile;
-extern int16_t currentByte;     // the byte last delivered, 0..255
-extern std::string byteBuffer;  // the one work buffer of the reads
-extern int16_t blockLength;     // of the data sub-block held in `byteBuffer`
-extern int16_t blockPosition;   // 1-based position of its next byte
+struct ByteReaderState {
+  FileNumber pictureFile = 0;
+  int16_t currentByte = 0;    // the byte last delivered, 0..255
+  std::string byteBuffer;     // the one work buffer of the reads
+  int16_t blockLength = 0;    // of the data sub-block held in `byteBuffer`
+  int16_t blockPosition = 0;  // 1-based position of its next byte
+};
+extern ByteReaderState byteReader;
+inline FileNumber& pictureFile = byteReader.pictureFile;
+inline int16_t& currentByte = byteReader.currentByte;
+inline std::string& byteBuffer = byteReader.byteBuffer;
+inline int16_t& blockLength = byteReader.blockLength;
+inline int16_t& blockPosition = byteReader.blockPosition;
 
 // Every read replaces the whole buffer: `length` bytes from the file, zeros past its end.
 void FillFrom(std::string& buffer, int16_t length);

@@ -8,6 +8,7 @@
 #include "gif/screen_setup.h"
 #include "intro/waits.h"
 #include "platform/files.h"
+#include "platform/load_image.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
@@ -15,9 +16,16 @@ namespace gif {
 namespace {
 
 // What the descriptors give that only the reader looks at.
-int16_t screenWidth = 0, screenHeight = 0;
-int16_t colourCount = 0;
-int16_t imageWidth = 0, imageHeight = 0;
+struct ReaderState {
+  int16_t screenWidth = 0, screenHeight = 0;
+  int16_t colourCount = 0;
+  int16_t imageWidth = 0, imageHeight = 0;
+};
+ReaderState reader;
+platform::LoadImageEntry readerEntry{reader};
+int16_t &screenWidth = reader.screenWidth, &screenHeight = reader.screenHeight;
+int16_t& colourCount = reader.colourCount;
+int16_t &imageWidth = reader.imageWidth, &imageHeight = reader.imageHeight;
 
 constexpr std::string_view kSignature = "GIF87a";
 constexpr int16_t kImageSeparator = 44;

@@ -7,29 +7,44 @@
 
 #include "gif/byte_reader.h"
 #include "gif/raster_output.h"
+#include "platform/load_image.h"
 
 namespace gif {
 
 namespace {
 
-int16_t clearCode = 0, endCode = 0, firstFreeCode = 0, nextFreeCode = 0;
-int16_t initialCodeSize = 0, codeSize = 0, initialMaxCode = 0, maxCode = 0;
-// Raster bits not yet taken, lowest first; `bitsLeft` of them count, and any above
-// those are the sub-block's next bits already, in their places.
-uint64_t bitAccumulator = 0;
-int16_t bitsLeft = 0;
-int16_t newCode = 0, oldCode = 0, firstPixel = 0;
 // The tables side by side, so that one address reaches all three.
 struct Dictionary {
   std::array<int16_t, kDictionarySize> prefixTable, suffixTable;
   // The number of pixels in each entry's string.
   std::array<uint16_t, kDictionarySize> stringLength;
 };
-Dictionary dictionary{};
-// Whether the string lengths hold: an entry whose prefix is not older than itself
-// (damage after a clear code) makes later ones unreliable, and the strings then
-// go through the stack only.
-int16_t lengthsHold = 0;
+
+struct DecoderState {
+  int16_t clearCode = 0, endCode = 0, firstFreeCode = 0, nextFreeCode = 0;
+  int16_t initialCodeSize = 0, codeSize = 0, initialMaxCode = 0, maxCode = 0;
+  // Raster bits not yet taken, lowest first; `bitsLeft` of them count, and any above
+  // those are the sub-block's next bits already, in their places.
+  uint64_t bitAccumulator = 0;
+  int16_t bitsLeft = 0;
+  int16_t newCode = 0, oldCode = 0, firstPixel = 0;
+  Dictionary dictionary{};
+  // Whether the string lengths hold: an entry whose prefix is not older than itself
+  // (damage after a clear code) makes later ones unreliable, and the strings then
+  // go through the stack only.
+  int16_t lengthsHold = 0;
+};
+DecoderState decoder;
+platform::LoadImageEntry decoderEntry{decoder};
+int16_t &clearCode = decoder.clearCode, &endCode = decoder.endCode, &firstFreeCode = decoder.firstFreeCode,
+        &nextFreeCode = decoder.nextFreeCode;
+int16_t &initialCodeSize = decoder.initialCodeSize, &codeSize = decoder.codeSize,
+        &initialMaxCode = decoder.initialMaxCode, &maxCode = decoder.maxCode;
+uint64_t& bitAccumulator = decoder.bitAccumulator;
+int16_t& bitsLeft = decoder.bitsLeft;
+int16_t &newCode = decoder.newCode, &oldCode = decoder.oldCode, &firstPixel = decoder.firstPixel;
+Dictionary& dictionary = decoder.dictionary;
+int16_t& lengthsHold = decoder.lengthsHold;
 
 // Longer than any row (32767 columns at most), and than any chain added to it.
 constexpr uint16_t kFitsNoRow = 0x8000;

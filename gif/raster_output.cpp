@@ -2,24 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/load_image.h"
 #include "platform/screen.h"
 
 namespace gif {
 
-int16_t imageLeft = 0, imageTop = 0, imageRight = 0, imageBottom = 0;
-int16_t interlaced = 0;
-int16_t outX = 0, outY = 0;
-int32_t rowBase = 0;
-int16_t pastBottom = 0;
-int16_t rowShown = 0;
-uint8_t* videoMemory = nullptr;
-int64_t pixelsUnbooked = 0;
-std::array<uint8_t, kDictionarySize> pixelStack{};
-int16_t stackCount = 0;
+RasterOutputState rasterOutput;
 
 namespace {
 
-int16_t interlacePass = 0, rowStep = 0;
+platform::LoadImageEntry rasterOutputEntry{rasterOutput};
+int16_t &interlacePass = rasterOutput.interlacePass, &rowStep = rasterOutput.rowStep;
 
 int16_t RowShownFlag(bool startOfPass) {
   bool onScreen = outY >= 0 && outY < kScreenHeight;

@@ -1,15 +1,16 @@
 #include "gif/screen_setup.h"
 
+#include "platform/load_image.h"
 #include "platform/ports.h"
 #include "platform/screen.h"
 
 namespace gif {
 
-int16_t noGlobalTable = 0;
-int16_t backgroundIndex = 0;
-std::string colourTable;
+ScreenSetupState screenSetup;
 
 namespace {
+
+platform::LoadImageEntry screenSetupEntry{screenSetup};
 
 constexpr uint16_t kDacReadIndex = 0x3C7;
 constexpr uint16_t kDacWriteIndex = 0x3C8;

@@ -41,7 +41,6 @@ void Type(const std::string& text, float column, float row) {
 }  // namespace
 
 void RunIntro() {
-  randomState = kLoadedRandomState;
   DrawLogo();
   Hold(kLogoHold);
   ClearScreen();

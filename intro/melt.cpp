@@ -6,13 +6,15 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/load_image.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
-uint32_t randomState = kLoadedRandomState;
-std::array<int16_t, 3001> blockBuffer{};
+MeltState meltState;
 
 namespace {
+
+platform::LoadImageEntry meltEntry{meltState};
 
 constexpr int16_t kSteps = 3000;
 constexpr int16_t kBlockSide = 49;

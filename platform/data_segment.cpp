@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/load_image.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
 
@@ -12,6 +13,7 @@ constexpr uint16_t kDataSegment = 0x2000;
 constexpr uint32_t kSegmentSize = 0x10000;
 
 std::map<uint32_t, uint32_t> gBuffers;  // offset -> length of each live buffer
+platform::LoadImageEntry buffersEntry{gBuffers};
 
 uint32_t FreeOffsetFor(uint32_t length) {
   uint32_t candidate = 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/load_image.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
 
@@ -21,6 +22,7 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 std::map<FileNumber, FileHandle> gOpenFiles;
+platform::LoadImageEntry openFilesEntry{gOpenFiles};
 
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&

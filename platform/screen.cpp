@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/load_image.h"
 #include "platform/machine/font.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
@@ -67,6 +68,7 @@ struct ScreenState {
   int16_t graphicsForeground = 15;
 };
 ScreenState gScreen;
+platform::LoadImageEntry screenEntry{gScreen};
 
 machine::Video& Adapter() { return platform::Pc().video; }
 const machine::SpeedModel& Costs() { return platform::Pc().speed; }

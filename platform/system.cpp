@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include "platform/files.h"
+#include "platform/load_image.h"
 #include "platform/program_end.h"
 #include "platform/timeline.h"
 
@@ -8,35 +9,37 @@ namespace platform {
 namespace {
 
 DosSettings gDos;
-std::function<void()> gKeyWaitListener;
-std::function<void(std::string_view, bool)> gMissingFileListener;
+// The host's listeners, set after each boot.
+struct Listeners {
+  std::function<void()> keyWait;
+  std::function<void(std::string_view, bool)> missingFile;
+};
+Listeners gListeners;
+LoadImageEntry listenersEntry{gListeners};
 
 }  // namespace
 
 void Boot(machine::Machine& pc, DosSettings settings) {
-  CloseAllFiles();
+  LoadImageAfresh();
   SetFileCloser(CloseAllFiles);
   gBootedPc = &pc;
   gDos = std::move(settings);
-  gKeyWaitListener = nullptr;
-  gMissingFileListener = nullptr;
-  ResetScreenState();
 }
 
 const DosSettings& Dos() { return gDos; }
 
-void SetKeyWaitListener(std::function<void()> listener) { gKeyWaitListener = std::move(listener); }
+void SetKeyWaitListener(std::function<void()> listener) { gListeners.keyWait = std::move(listener); }
 
 void NotifyKeyWait() {
-  if (gKeyWaitListener) gKeyWaitListener();
+  if (gListeners.keyWait) gListeners.keyWait();
 }
 
 void SetMissingFileListener(std::function<void(std::string_view, bool)> listener) {
-  gMissingFileListener = std::move(listener);
+  gListeners.missingFile = std::move(listener);
 }
 
 void NotifyMissingFile(std::string_view name, bool made) {
-  if (gMissingFileListener) gMissingFileListener(name, made);
+  if (gListeners.missingFile) gListeners.missingFile(name, made);
 }
 
 void RestoreStartMode() {

@@ -9,14 +9,16 @@
 #include "intro/waits.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/load_image.h"
 #include "platform/ports.h"
 #include "sound/card_wait.h"
 #include "sound/upper_case.h"
 
-int16_t basePort = 0;
-int16_t dmaChannel = 0;
+BlasterState blaster;
 
 namespace {
+
+platform::LoadImageEntry blasterEntry{blaster};
 
 constexpr int kResetOffset = 0x06;
 constexpr int kReadDataOffset = 0x0A;

@@ -4,8 +4,13 @@
 
 // The card's settings: the base I/O port as ReadBlasterSettings gave it, and the
 // DMA channel, 0 until BLASTER names one.
-extern int16_t basePort;
-extern int16_t dmaChannel;
+struct BlasterState {
+  int16_t basePort = 0;
+  int16_t dmaChannel = 0;
+};
+extern BlasterState blaster;
+inline int16_t& basePort = blaster.basePort;
+inline int16_t& dmaChannel = blaster.dmaChannel;
 
 // The base port named by BLASTER, with dmaChannel read from it. 0: BLASTER absent
 // or empty, or its port reads as 0; -1: no port base address given (0CBh); -2: a

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/files.h"
+#include "platform/load_image.h"
 #include "platform/ports.h"
 #include "platform/program_end.h"
 #include "platform/timeline.h"
@@ -11,9 +12,11 @@
 #include "sound/card_wait.h"
 #include "sound/wave_header.h"
 
-int16_t repeatCount = 1;
+PlaybackState playback;
 
 namespace {
+
+platform::LoadImageEntry playbackEntry{playback};
 
 struct DmaChannelPorts {
   uint16_t page, address, count, mask, mode, flipFlopClear, status;

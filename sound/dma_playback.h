@@ -6,7 +6,11 @@
 #include "platform/data_segment.h"
 
 // How many times PlayWave plays the file; set to 1 at every call.
-extern int16_t repeatCount;
+struct PlaybackState {
+  int16_t repeatCount = 1;
+};
+extern PlaybackState playback;
+inline int16_t& repeatCount = playback.repeatCount;
 
 // Plays an 8-bit WAV file through the sound card, block by block, and returns
 // when it has been played; a missing card or a refused file ends the program

@@ -81,7 +81,7 @@ struct Words {
   std::optional<std::string> dir, speed, clock, sbPort, captureDir, videoSize, videoFps, startAt, stopAt,
       screenshotSize, look, sound;
   bool period = false;
-  std::vector<std::string> keys, env, screenshots;
+  std::vector<std::string> keys, env, screenshots, memoryShots;
 };
 
 Speed ParseSpeed(const std::string& text) {
@@ -209,11 +209,14 @@ Options Interpret(const Words& words, Options options) {
     options.keys.push_back({ParseShowTime(time, "--key"), *stroke});
   }
   for (const auto& variable : words.env) options.env.push_back(SplitAt(variable, "--env", "NAME=VALUE"));
-  for (const auto& shot : words.screenshots) {
-    auto [time, file] = SplitAt(shot, "--screenshot", "T=FILE.png");
-    if (file.empty()) throw BadArgument{"--screenshot wants T=FILE.png, not '" + shot + "'"};
-    RequireEnding(file, "--screenshot", ".png");
-    options.screenshots.push_back({ParseShowTime(time, "--screenshot"), file});
+  for (bool ofMemory : {false, true}) {
+    for (const auto& shot : ofMemory ? words.memoryShots : words.screenshots) {
+      std::string flag(TimedScreenshot{{}, {}, ofMemory}.Flag());
+      auto [time, file] = SplitAt(shot, flag, "T=FILE.png");
+      if (file.empty()) throw BadArgument{flag + " wants T=FILE.png, not '" + shot + "'"};
+      RequireEnding(file, flag, ".png");
+      options.screenshots.push_back({ParseShowTime(time, flag), file, ofMemory});
+    }
   }
   if (words.screenshotSize)
     options.screenshotSize = ParseFourByThree(*words.screenshotSize, "--screenshot-size");
@@ -263,7 +266,7 @@ Options Interpret(const Words& words, Options options) {
 // The one line about a bad argument: the argument's own control characters are
 // shown as escapes, so that none can break the line or move the terminal.
 Exit BadCommandLine(std::string_view why) {
-  std::string line = "vorl-intro: ";
+  std::string line;
   for (char c : why) {
     auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte != 0x7F) {
@@ -274,7 +277,7 @@ Exit BadCommandLine(std::string_view why) {
       line += escape;
     }
   }
-  return {kBadCommandLine, line + " (try --help)\n"};
+  return {kBadCommandLine, "vorl-intro: " + line + " (try --help)\n", line};
 }
 
 // The options that shape the show and its video, as given, so that a replay
@@ -322,11 +325,16 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                "run without a sound card: as on a PC without one, the show stops after the titles with its "
                "message and status 1");
   app.add_option("--screenshot", words.screenshots,
-                 "write the display at show time T seconds (0 to 1000000000) as PNG")
+                 "write the picture on show at show time T seconds (0 to 1000000000) as PNG: the one "
+                 "scanned out at the last display frame boundary at or before T")
+      ->type_name("T=FILE.png");
+  app.add_option("--screenshot-memory", words.memoryShots,
+                 "write the display memory as it stands at show time T, between frame boundaries too, as PNG")
       ->type_name("T=FILE.png");
   app.add_option("--screenshot-size", words.screenshotSize,
-                 "write screenshots (--screenshot, F12) as the window shows them at this even 4:3 size, "
-                 "in the look; 1600x1200 is whole factors for 320x200 (default: the display's pixels)")
+                 "write screenshots (--screenshot, --screenshot-memory, F12) as the window shows them at "
+                 "this even 4:3 size, in the look; 1600x1200 is whole factors for 320x200 (default: the "
+                 "display's pixels)")
       ->type_name("WxH");
   app.add_option("--record-audio", options.recordAudio, "write every sample the card played as WAV")
       ->type_name("FILE.wav");
@@ -392,6 +400,16 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   } catch (const BadArgument& error) {
     return BadCommandLine(error.text);
   }
+}
+
+Options WithoutOutputs(Options options) {
+  options.screenshots.clear();
+  options.recordAudio.reset();
+  options.timeline.reset();
+  options.tracePorts.reset();
+  options.recordVideo.reset();
+  options.captions.reset();
+  return options;
 }
 
 }  // namespace host

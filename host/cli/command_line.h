@@ -18,9 +18,14 @@ struct TimedKey {
   machine::KeyStroke stroke;
 };
 
+// The picture on show at `at`, as scanned out at the last frame boundary at or
+// before it; with `ofMemory` (--screenshot-memory), the display memory as it
+// stands at `at` itself.
 struct TimedScreenshot {
   machine::Nanos at;
   std::filesystem::path file;
+  bool ofMemory = false;
+  std::string_view Flag() const { return ofMemory ? "--screenshot-memory" : "--screenshot"; }
 };
 
 // A moment of the show named on the command line: a show time, or the moment a
@@ -74,11 +79,16 @@ struct Options {
   bool periodSound = false;  // the card's output stage modelled
 };
 
+// The same show without its outputs (screenshots, recordings, timeline, trace,
+// video, captions): a quiet run of it changes no file.
+Options WithoutOutputs(Options options);
+
 // What the command line asks for: a run, or an answer and an exit status
 // (help, version, or one line about a bad argument).
 struct Exit {
   int status;
   std::string text;
+  std::string why = {};  // for a bad argument: the reason alone, as the text gives it
 };
 
 std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv);

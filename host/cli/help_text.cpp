@@ -16,6 +16,8 @@ std::string HelpFooter() {
   Shift+Alt+Left, +Right      5 s back, 5 s on, counted from the last step's
                               target so that steps add up
   Alt+Home                    the show from its start
+  the mouse                   moved, or paused: a bar over the picture; a click
+                              seeks there, a drag scrubs
   Esc                         during the melt: end the show
   any key                     on the final screen: end the show
   Ctrl+C, closing the window  end the show

@@ -22,7 +22,8 @@ struct Output {
 
 std::vector<Output> OutputsOf(const Options& options) {
   std::vector<Output> outputs;
-  for (const auto& shot : options.screenshots) outputs.push_back({"--screenshot", shot.file, false});
+  for (const auto& shot : options.screenshots)
+    outputs.push_back({std::string(shot.Flag()), shot.file, false});
   if (options.recordAudio) outputs.push_back({"--record-audio", *options.recordAudio, false});
   if (options.recordVideo) outputs.push_back({"--record-video", *options.recordVideo, false});
   if (options.captions) outputs.push_back({"--captions", *options.captions, false});

@@ -13,7 +13,8 @@
 namespace host {
 namespace {
 
-bool gOutputFailed = false;
+bool gProcessOutputFailed = false;
+OutputFailures* gRunFailures = nullptr;  // the latest that lives
 
 // A name of its own beside the target, made by this open alone.
 int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
@@ -79,12 +80,14 @@ std::FILE* OpenLog(const std::filesystem::path& file, std::string& why) {
 
 void ReportOutputFailure(std::string_view flag, const std::filesystem::path& file, std::string_view reason) {
   std::cerr << "vorl-intro: " << flag << " '" << file.string() << "': " << reason << "\n";
-  gOutputFailed = true;
+  (gRunFailures ? gRunFailures->any_ : gProcessOutputFailed) = true;
 }
 
-bool AnyOutputFailed() { return gOutputFailed; }
+bool AnyOutputFailed() { return gRunFailures ? gRunFailures->any_ : gProcessOutputFailed; }
 
-void ForgetOutputFailures() { gOutputFailed = false; }
+OutputFailures::OutputFailures() : outer_(std::exchange(gRunFailures, this)) {}
+
+OutputFailures::~OutputFailures() { gRunFailures = outer_; }
 
 PartialFile::PartialFile(std::FILE* out, std::filesystem::path path) : path_(std::move(path)) {
   struct stat status {};

@@ -19,9 +19,27 @@ constexpr int kOutputFailed = 74;
 // ("vorl-intro: --timeline 'show.jsonl': No space left on device"); the show
 // runs on, and its exit status then says kOutputFailed.
 void ReportOutputFailure(std::string_view flag, const std::filesystem::path& file, std::string_view reason);
+// Whether the run under way has reported a failure.
 bool AnyOutputFailed();
-// A new show starts with no failures.
-void ForgetOutputFailures();
+
+// The outputs' failures of one run of the program, owned by that run: made where
+// it begins, it starts with none and takes every failure reported while it
+// lives, whatever the run makes meanwhile (a quiet run for the marks among
+// them). Failures reported while none lives are the process's own.
+class OutputFailures {
+ public:
+  OutputFailures();
+  ~OutputFailures();
+  OutputFailures(const OutputFailures&) = delete;
+  OutputFailures& operator=(const OutputFailures&) = delete;
+
+ private:
+  friend void ReportOutputFailure(std::string_view, const std::filesystem::path&, std::string_view);
+  friend bool AnyOutputFailed();
+
+  OutputFailures* outer_;
+  bool any_ = false;
+};
 
 // The file that `out` was just opened on, so that what a failed write left of it
 // can be removed: only a regular file, and only while the name still leads to it

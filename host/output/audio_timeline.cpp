@@ -6,7 +6,7 @@
 
 namespace host {
 
-AudioTimeline::AudioTimeline(machine::Nanos begins) : beginsWithCard_(false), begins_(begins) {}
+AudioTimeline::AudioTimeline(machine::Nanos begins) : begins_(begins) {}
 
 int64_t AudioTimeline::PositionAt(machine::Nanos t) const {
   return std::llround(machine::ToSeconds(t - origin_) * format_.frameRate * Channels());
@@ -26,7 +26,7 @@ void AudioTimeline::Format(const machine::AudioFormat& format) {
     if (format.channels != Channels()) hold_.fill(hold_[0]);
   }
   format_ = format;
-  if (!beginsWithCard_ && !begun_) {
+  if (!begun_) {
     begun_ = true;
     // Whole periods from show time 0, as for a timeline that began then.
     auto frame = static_cast<int64_t>(std::ceil(machine::ToSeconds(begins_) * format.frameRate - 1e-6));
@@ -35,11 +35,7 @@ void AudioTimeline::Format(const machine::AudioFormat& format) {
 }
 
 void AudioTimeline::Samples(std::span<const uint8_t> samples, machine::Nanos firstSampleAt) {
-  if (Channels() == 0) return;
-  if (!begun_) {
-    begun_ = true;
-    origin_ = firstSampleAt;
-  }
+  if (Channels() == 0) return;  // before the first format: not the card's
   int64_t expected = pending_.empty() ? sent_ : pendingAt_ + static_cast<int64_t>(pending_.size());
   // A run starts on a whole frame, so that its first byte is the left channel's.
   int64_t at = std::llround(machine::ToSeconds(firstSampleAt - origin_) * format_.frameRate) * Channels();

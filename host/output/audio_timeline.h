@@ -26,8 +26,6 @@ struct AudioStretch {
 // moments already taken come too late to be heard in their place and are dropped.
 class AudioTimeline final : public machine::AudioSink {
  public:
-  // The timeline begins with the card's first sample.
-  AudioTimeline() = default;
   // The timeline begins at show time `begins`, at the middle level until the
   // card plays: on the periods its format has from show time 0, so that the
   // sound from there is the same as that of a timeline that began at 0.
@@ -47,7 +45,6 @@ class AudioTimeline final : public machine::AudioSink {
   void TakeUpTo(int64_t target);
 
   bool begun_ = false;  // the timeline's byte 0 is fixed
-  bool beginsWithCard_ = true;
   machine::Nanos begins_{0};
   machine::AudioFormat format_{};
   machine::Nanos origin_{};  // show time of the current format's byte 0

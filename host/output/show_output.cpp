@@ -96,7 +96,7 @@ class ShowOutput::CardTap final : public machine::AudioSink {
 
 ShowOutput::ShowOutput(const Options& options, HostKind host, PngWriter writePng)
     : options_(options),
-      quiet_(options),
+      quiet_(WithoutOutputs(options)),
       session_(options, host, writePng),
       tap_(std::make_unique<CardTap>(*this)) {
   quiet_.clock = session_.Config().timeOfDayAtStart;
@@ -249,7 +249,11 @@ void ShowOutput::PullUpTo(machine::Nanos when) {
 void ShowOutput::SeekTo(machine::Nanos at) {
   at = std::clamp(at, machine::Nanos{0},
                   std::max(machine::Nanos{0}, MarksMayReplay().length - machine::Nanos{1}));
-  std::erase_if(inputs_, [at](const Input& input) { return input.boundary >= at; });
+  // The show time a stalled host pulled up to is its own, not the show's: a
+  // seek lands where the show without stalls would be.
+  std::erase_if(inputs_, [at](const Input& input) {
+    return input.boundary >= at || std::holds_alternative<machine::Nanos>(input.what);
+  });
   throw Replay{at};
 }
 

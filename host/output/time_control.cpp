@@ -46,6 +46,16 @@ void TimeControl::Reverse(bool held) {
   }
 }
 
+void TimeControl::Scrub(bool held) {
+  if (held && !pausedBeforeScrub_) {
+    pausedBeforeScrub_ = paused_;
+    paused_ = true;
+    reverseFrom_.reset();
+  } else if (!held && pausedBeforeScrub_) {
+    paused_ = *std::exchange(pausedBeforeScrub_, std::nullopt);
+  }
+}
+
 void TimeControl::AtFrame(machine::Nanos at) {
   if (!HoldsAt()) return;
   viewer_.Held(true, at);

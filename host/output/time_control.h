@@ -49,6 +49,9 @@ class TimeControl {
   // the display's rate, silent, one frame back for each frame of wall time
   // (frames a slow seek passes are dropped); let go, it stays paused there.
   void Reverse(bool held);
+  // While `held` (a drag of the window's bar), the show stands, silent, for
+  // the seeks the drag makes; let go, it plays on if it played before.
+  void Scrub(bool held);
   // At each frame boundary, after its picture: while the show is held, waits
   // here for the viewer, until a command lets show time run on or leaves the run.
   void AtFrame(machine::Nanos at);
@@ -71,6 +74,7 @@ class TimeControl {
   int steps_ = 0;  // frames to let through, one for each step asked for
   std::optional<machine::Nanos> reverseFrom_;
   machine::Nanos reverseWall_{0};  // when reverse play began
+  std::optional<bool> pausedBeforeScrub_;
 };
 
 }  // namespace host

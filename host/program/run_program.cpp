@@ -102,6 +102,7 @@ int RunShow(const Options& options, ShownHost shown, HeadlessHost headless, PngW
 int RunProgram(int argc, char** argv, ShownHost shown, HeadlessHost headless, PngWriter writePng) {
   CatchStopSignals();
   OpenClosedStandardDescriptors();
+  OutputFailures failures;
   auto parsed = ParseCommandLine(argc, argv);
   if (auto* exit = std::get_if<Exit>(&parsed)) return Answer(*exit);
   if (auto why = RefusedMoments(std::get<Options>(parsed)))

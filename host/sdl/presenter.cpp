@@ -142,14 +142,53 @@ void Presenter::Refresh(bool whole) {
   }
   RowSpan reach = scaler_.Reach(pending_);
   if (reach.first < reach.end)
-    canvas_->Paint(reach, [&](uint32_t* first, size_t pitch) {
-      scaler_.Scale(picture_->pixels, pending_, first, pitch);
-    });
+    canvas_->Paint(reach, [&](uint32_t* first, size_t pitch) { PaintRows(reach, first, pitch); });
   pending_ = {0, 0};
   held_ = TooSoonForTheDisplay();
   if (held_) return;
   canvas_->Present(whole);
   lastPresent_ = std::chrono::steady_clock::now();
+}
+
+void Presenter::PaintRows(RowSpan reach, uint32_t* first, size_t pitch) {
+  scaler_.Scale(picture_->pixels, pending_, first, pitch);
+  // A bar fitted to a larger picture waits for its new place.
+  Size picture = scaler_.Picture();
+  if (bar_ && bar_->band.width <= picture.width && bar_->band.y + bar_->band.height <= picture.height)
+    DrawBar(*bar_, reach, first, pitch);
+}
+
+// The bar's rows, the old and the new, are scaled again from the picture
+// before the bar is drawn over them.
+bool Presenter::ShowBar(std::optional<SeekBar::Look> look) {
+  if (look == bar_) return false;
+  int top = scaler_.Picture().height;
+  for (const auto& each : {look, bar_})
+    if (each) top = std::min(top, each->band.y);
+  bar_ = std::move(look);
+  Size picture = scaler_.Picture();
+  if (picture.height > 0 && top < picture.height) {
+    int native = top * nativeSize_.height / picture.height;
+    while (native > 0 && scaler_.Reach({native, nativeSize_.height}).first > top) --native;
+    pending_ = Union(pending_, {native, nativeSize_.height});
+  }
+  return true;
+}
+
+Size Presenter::PictureSize() const {
+  auto output = canvas_->Output();
+  if (!output) return {0, 0};
+  Rect picture = PictureRect(*output);
+  return {picture.width, picture.height};
+}
+
+SDL_Point Presenter::InPicture(int x, int y) const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_.get(), &width, &height);
+  auto output = canvas_->Output();
+  if (!output || width <= 0 || height <= 0) return {x, y};
+  Rect picture = PictureRect(*output);
+  return {x * output->width / width - picture.x, y * output->height / height - picture.y};
 }
 
 void Presenter::FitCanvas(Size output, const Rect& picture) {

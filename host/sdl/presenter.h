@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdl/seek_bar.h"
 #include "host/sdl/window_canvas.h"
 #include "host/view/picture_scaler.h"
 #include "host/view/view_geometry.h"
@@ -31,6 +32,15 @@ class Presenter {
   void Show(const machine::Picture& picture, RowSpan changed);
   // Draws the last frame again, as after a resize or an exposure.
   void Redraw() { Refresh(true); }
+  // The bar over the picture from the next present on, or none: drawn in the
+  // window's pixels only, never in the picture. False when it looks the same.
+  bool ShowBar(std::optional<SeekBar::Look> look);
+  // Presents what changed since the last present.
+  void Update() { Refresh(false); }
+  // The picture's size in the window's pixels, and where a point of the
+  // window (as its events give it) lies in them.
+  Size PictureSize() const;
+  SDL_Point InPicture(int x, int y) const;
   // A frame was held back for the display's next refresh.
   bool Held() const { return held_; }
   void ToggleFullscreen();
@@ -47,6 +57,7 @@ class Presenter {
   // Scales the pending rows into the canvas and shows them; the whole window when `whole`.
   void Refresh(bool whole);
   void FitCanvas(Size output, const Rect& picture);
+  void PaintRows(RowSpan reach, uint32_t* first, size_t pitch);
   bool TooSoonForTheDisplay() const;
 
   WindowHandle window_;
@@ -57,6 +68,7 @@ class Presenter {
   RowSpan pending_{0, 0};  // native rows not yet scaled
   PictureScaler scaler_;
   Look look_;
+  std::optional<SeekBar::Look> bar_;
   std::optional<SDL_Rect> coveredFrom_;  // where the window was before it covered the display
   bool held_ = false;
   std::chrono::steady_clock::time_point firstPresent_, lastPresent_;

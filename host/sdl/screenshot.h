@@ -17,7 +17,9 @@ struct CaptureSettings {
 };
 
 // Writes the display as the first free vorl-intro-N.png in the folder, never
-// replacing a file, and says where in one line.
+// replacing a file, and says where in one line. Called at a frame boundary (the
+// window takes its keys there, running or held), where the display memory is
+// the picture on show, as --screenshot takes it.
 void WriteNumberedScreenshot(const machine::Video& video, const CaptureSettings& capture);
 
 }  // namespace host

@@ -24,6 +24,7 @@ bool IsEnter(SDL_Scancode key) { return key == SDL_SCANCODE_RETURN || key == SDL
 WindowShow::WindowShow(ShowOutput& output, WallClock& wall, Presenter& presenter, AudioOutput* audio,
                        CaptureSettings capture, Hold hold)
     : output_(output),
+      wall_(wall),
       presenter_(presenter),
       audio_(audio),
       capture_(std::move(capture)),
@@ -64,6 +65,7 @@ void WindowShow::Frame(machine::Nanos at) {
     if (auto behind = pacer_.AtFrame(at)) output_.PullUpTo(*behind);
   if (DisplayLost()) EndProgram(EndReason::DisplayLost, "lost the connection to the display");
   HandleEvents(at);
+  ShowBar(at);
   Present();
   ShowStatus(at);
   control_.AtFrame(at);
@@ -75,7 +77,19 @@ void WindowShow::Present() {
     pending_ = {0, 0};
   } else if (presenter_.Held()) {
     presenter_.Redraw();
+  } else if (std::exchange(barMoved_, false)) {
+    presenter_.Update();
   }
+}
+
+// Fitted again when the picture's size changes, as the marks stay.
+void WindowShow::ShowBar(machine::Nanos at) {
+  Size size = presenter_.PictureSize();
+  if (size != barFitted_) {
+    bar_.Fit(size, output_.MarksMayReplay());
+    barFitted_ = size;
+  }
+  barMoved_ |= presenter_.ShowBar(bar_.LookAt(at, wall_.Now(), control_.Paused()));
 }
 
 // Show time stands still: the picture holds, the device closes, and only the
@@ -85,6 +99,7 @@ void WindowShow::Held(bool held, machine::Nanos at) {
   if (held) {
     ShowStatus(at);
   } else {
+    bar_.Wake(wall_.Now());
     pacer_.Start(at);
   }
 }
@@ -92,6 +107,7 @@ void WindowShow::Held(bool held, machine::Nanos at) {
 void WindowShow::TakeInput(machine::Nanos at) {
   LookForAnEnd();
   HandleEvents(at);
+  ShowBar(at);
   Present();
   ShowStatus(at);
 }
@@ -104,12 +120,17 @@ void WindowShow::LookForAnEnd() {
 void WindowShow::HandleEvents(machine::Nanos at) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event, at);
+  // A drag's motions since the last frame make one seek, to where the pointer is now.
+  if (std::exchange(barSeeks_, false)) control_.SeekTo(bar_.MomentAt(bar_.PointerX()));
 }
 
 void WindowShow::HandleEvent(const SDL_Event& event, machine::Nanos at) {
   switch (event.type) {
     case SDL_QUIT: EndProgram(EndReason::Closed);
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: HandleMouse(event); return;
     case SDL_KEYDOWN: break;
     case SDL_KEYUP:
       if (event.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) control_.Reverse(false);
@@ -132,6 +153,32 @@ void WindowShow::HandleWindowEvent(const SDL_WindowEvent& window) {
   if (window.event == SDL_WINDOWEVENT_EXPOSED || window.event == SDL_WINDOWEVENT_RESTORED ||
       window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
     presenter_.Redraw();
+}
+
+// A press on the shown bar takes the thumb there; a drag scrubs, the show
+// standing silent, and the release lands where it is let go.
+void WindowShow::HandleMouse(const SDL_Event& event) {
+  bool motion = event.type == SDL_MOUSEMOTION;
+  SDL_Point in = motion ? presenter_.InPicture(event.motion.x, event.motion.y)
+                        : presenter_.InPicture(event.button.x, event.button.y);
+  SeekBar::Point place{in.x, in.y}, onScreen{};
+  SDL_GetGlobalMouseState(&onScreen.x, &onScreen.y);
+  machine::Nanos now = wall_.Now();
+  if (motion) {
+    bar_.PointerAt(place, onScreen, now);
+    barSeeks_ |= bar_.Dragging();
+  } else if (event.button.button != SDL_BUTTON_LEFT) {
+    return;
+  } else if (event.type == SDL_MOUSEBUTTONDOWN) {
+    if (!seeks_ || !bar_.Shown(now, control_.Paused()) || !bar_.Press(place)) return;
+    control_.Scrub(true);
+    barSeeks_ = true;
+  } else if (bar_.Dragging()) {
+    bar_.PointerAt(place, onScreen, now);
+    bar_.Release();
+    control_.Scrub(false);
+    barSeeks_ = true;
+  }
 }
 
 // The keys of players and emulators that the show never needs: Pause or Alt+P,
@@ -182,6 +229,8 @@ void WindowShow::ShowStatus(machine::Nanos at) {
 
 void WindowShow::ShowUntilAKey(std::string_view message) {
   PrintEndMessage(output_.Pc().video, message);
+  // The message stands alone: no seek is left to make.
+  presenter_.ShowBar(std::nullopt);
   output_.Refresh();
   for (;;) {
     Present();

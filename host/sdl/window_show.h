@@ -13,6 +13,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/screenshot.h"
+#include "host/sdl/seek_bar.h"
 
 namespace host {
 
@@ -52,11 +53,14 @@ class WindowShow final : public ShowSink, Viewer {
   void HandleEvents(machine::Nanos at);
   void HandleEvent(const SDL_Event& event, machine::Nanos at);
   void HandleWindowEvent(const SDL_WindowEvent& window);
+  void HandleMouse(const SDL_Event& event);
+  void ShowBar(machine::Nanos at);
   std::optional<TimeCommand> TimeCommandFor(const SDL_KeyboardEvent& key) const;
   std::optional<machine::KeyStroke> TakeKey(const SDL_KeyboardEvent& key);
   void ShowStatus(machine::Nanos at);
 
   ShowOutput& output_;
+  WallClock& wall_;
   Presenter& presenter_;
   AudioOutput* audio_;
   CaptureSettings capture_;
@@ -67,6 +71,10 @@ class WindowShow final : public ShowSink, Viewer {
   RowSpan pending_{0, 0};
   std::string status_;
   bool beginning_ = false;
+  SeekBar bar_;
+  Size barFitted_{0, 0};
+  bool barMoved_ = false;  // the bar looks other than in the last present
+  bool barSeeks_ = false;  // a press, drag or release of the thumb since the last seek
 };
 
 }  // namespace host

@@ -33,13 +33,7 @@ machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::s
 }
 
 ShowMarks QuietShowMarks(const Options& options) {
-  Options quiet = options;
-  quiet.screenshots.clear();
-  quiet.recordAudio.reset();
-  quiet.timeline.reset();
-  quiet.tracePorts.reset();
-  quiet.recordVideo.reset();
-  quiet.captions.reset();
+  Options quiet = WithoutOutputs(options);
   timeline::Hush hush;
   ShowSession session(quiet, HostKind::kHeadless, nullptr);
   session.Run();

@@ -78,7 +78,6 @@ ShowSession::ShowSession(const Options& options, HostKind host, PngWriter writeP
       writePng_(writePng),
       config_(MachineConfigFor(options, host)),
       captionsFile_(options.captions) {
-  ForgetOutputFailures();
   OpenOutputs();
   Boot(machine::Nanos{0});
 }
@@ -186,18 +185,36 @@ void ShowSession::WatchForStopSignals() {
   });
 }
 
+// The memory's at their moments; the pictures on show at the frame boundary
+// whose next comes after their moment (those before the first, at once: the
+// display as the machine started), in order of their moments.
 void ShowSession::ScheduleScreenshots() {
-  for (const TimedScreenshot& shot : options_.screenshots)
-    if (shot.at >= quietUntil_)
-      pc_->clock.ScheduleLook(shot.at, [this, &shot] { TakeScreenshot(shot.file); });
+  shown_.clear();
+  for (const TimedScreenshot& shot : options_.screenshots) {
+    if (shot.at < quietUntil_) continue;
+    if (shot.ofMemory)
+      pc_->clock.ScheduleLook(shot.at, [this, &shot] { TakeScreenshot(shot); });
+    else
+      shown_.push_back(&shot);
+  }
+  std::stable_sort(shown_.begin(), shown_.end(), [](auto* a, auto* b) { return a->at < b->at; });
+  TakeShownScreenshots();
+  if (!shown_.empty()) pc_->AddFrameListener([this] { TakeShownScreenshots(); }, true);
 }
 
-void ShowSession::TakeScreenshot(const std::filesystem::path& file) {
+void ShowSession::TakeShownScreenshots() {
+  auto due = std::find_if(shown_.begin(), shown_.end(),
+                          [this](auto* shot) { return shot->at >= pc_->NextFrameAt(); });
+  for (auto shot = shown_.begin(); shot != due; ++shot) TakeScreenshot(**shot);
+  shown_.erase(shown_.begin(), due);
+}
+
+void ShowSession::TakeScreenshot(const TimedScreenshot& shot) {
   machine::Frame frame;
   machine::RenderFrame(pc_->video, frame);
   if (options_.screenshotSize)
     frame = ShownFrame(frame, *options_.screenshotSize, options_.look.value_or(Look::kSharp));
-  if (!writePng_(frame, file)) ReportOutputFailure("--screenshot", file, std::strerror(errno));
+  if (!writePng_(frame, shot.file)) ReportOutputFailure(shot.Flag(), shot.file, std::strerror(errno));
 }
 
 ProgramEnded ShowSession::Run() {
@@ -205,22 +222,24 @@ ProgramEnded ShowSession::Run() {
     RunIntro();
   } catch (const ProgramEnded& end) {
     // A moment the run did not reach has no picture: the end's display is not it.
+    // Those still waiting for their frame boundary come after the last one.
     machine::Nanos now = pc_->clock.Now();
-    auto missed =
-        std::count_if(options_.screenshots.begin(), options_.screenshots.end(),
-                      [&](const TimedScreenshot& shot) { return shot.at > now && shot.at >= quietUntil_; });
-    if (missed > 0) {
+    std::vector<const TimedScreenshot*> missed(shown_.begin(), shown_.end());
+    shown_.clear();
+    for (const TimedScreenshot& shot : options_.screenshots)
+      if (shot.ofMemory && shot.at > now && shot.at >= quietUntil_) missed.push_back(&shot);
+    if (!missed.empty()) {
       char ended[128];
-      if (missed == 1)
+      if (missed.size() == 1)
         std::snprintf(ended, sizeof ended, "not written: the run ended at %.2f s, before its moment",
                       machine::ToSeconds(now));
       else
         std::snprintf(ended, sizeof ended,
-                      "not written, nor %td more: the run ended at %.2f s, before their moments", missed - 1,
-                      machine::ToSeconds(now));
-      auto first = std::find_if(options_.screenshots.begin(), options_.screenshots.end(),
-                                [&](const auto& shot) { return shot.at > now; });
-      ReportOutputFailure("--screenshot", first->file, ended);
+                      "not written, nor %zu more: the run ended at %.2f s, before their moments",
+                      missed.size() - 1, machine::ToSeconds(now));
+      auto first =
+          std::min_element(missed.begin(), missed.end(), [](auto* x, auto* y) { return x->at < y->at; });
+      ReportOutputFailure((*first)->Flag(), (*first)->file, ended);
     }
     FinishOutputs();
     return end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "host/cli/command_line.h"
 #include "host/files/audio_recording.h"
@@ -40,7 +41,8 @@ class ShowSession {
   void OpenOutputs();
   void ScheduleScreenshots();
   void ScheduleKeys();
-  void TakeScreenshot(const std::filesystem::path& file);
+  void TakeShownScreenshots();
+  void TakeScreenshot(const TimedScreenshot& shot);
   void FinishOutputs();
   void WatchForStopSignals();
 
@@ -57,6 +59,7 @@ class ShowSession {
   std::unique_ptr<AudioRecording> audioRecording_;
   std::unique_ptr<ShowMarksCollector> marks_;          // each run's own: a replay marks the show afresh
   std::optional<std::filesystem::path> captionsFile_;  // until it is written
+  std::vector<const TimedScreenshot*> shown_;          // the pictures still to take, by their moments
   size_t keysPressed_ = 0;
   bool stopping_ = false;
 };

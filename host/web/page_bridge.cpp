@@ -23,14 +23,19 @@ EM_JS(int, vorl_page_take_command, (char* text, int size), {
   return command ? stringToUTF8(command, text, size) : -1;
 });
 EM_ASYNC_JS(void, vorl_page_wait_input, (), { await Module.page.nextInput(); });
-EM_JS(void, vorl_page_marks, (const char* json), { Module.page.marks(JSON.parse(UTF8ToString(json))); });
+// The scenes one by one, then the length that completes the marks.
+EM_JS(void, vorl_page_scene_mark, (const char* name, double at),
+      { Module.page.sceneMark(UTF8ToString(name), at); });
+EM_JS(void, vorl_page_marks, (double length), { Module.page.marks(length); });
+EM_JS(void, vorl_page_scene, (const char* name), { Module.page.scene(UTF8ToString(name)); });
+EM_JS(void, vorl_page_line, (const char* text), { Module.page.line(UTF8ToString(text)); });
 EM_JS(void, vorl_page_held, (int held, double at), { Module.page.held(!!held, at); });
 EM_JS(int, vorl_page_audio_ready, (), { return Module.page.audioReady() ? 1 : 0; });
 EM_JS(void, vorl_page_play, (const uint8_t* samples, int length, int channels, double rate, double start),
       { Module.page.play(HEAPU8.subarray(samples, samples + length), channels, rate, start); });
 EM_JS(void, vorl_page_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
-EM_JS(void, vorl_page_ended, (int status, const char* message),
-      { Module.page.ended(status, UTF8ToString(message)); });
+EM_JS(void, vorl_page_ended, (int status, const char* message, int refused, double at),
+      { Module.page.ended({status, message : UTF8ToString(message), refused : !!refused, at}); });
 
 namespace page {
 
@@ -57,7 +62,15 @@ std::optional<std::string> TakeCommand() {
 }
 
 void WaitForInput() { vorl_page_wait_input(); }
-void Marks(const std::string& json) { vorl_page_marks(json.c_str()); }
+
+void Marks(const host::ShowMarks& marks) {
+  for (const host::SceneMark& scene : marks.scenes)
+    vorl_page_scene_mark(scene.name.c_str(), machine::ToSeconds(scene.at));
+  vorl_page_marks(machine::ToSeconds(marks.length));
+}
+
+void Scene(const std::string& name) { vorl_page_scene(name.c_str()); }
+void Line(const std::string& text) { vorl_page_line(text.c_str()); }
 void Held(bool held, double atSeconds) { vorl_page_held(held, atSeconds); }
 
 bool AudioReady() { return vorl_page_audio_ready(); }
@@ -67,6 +80,8 @@ void PlaySamples(std::span<const uint8_t> samples, int channels, double frameRat
 }
 
 void Record(const std::string& timelineLine) { vorl_page_record(timelineLine.c_str()); }
-void Ended(int status, const std::string& message) { vorl_page_ended(status, message.c_str()); }
+void Ended(int status, const std::string& message, bool refused, double atSeconds) {
+  vorl_page_ended(status, message.c_str(), refused, atSeconds);
+}
 
 }  // namespace page

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "host/marks/show_marks.h"
 #include "host/view/view_geometry.h"
 
 // The page's side of the web host: calls into the script that holds the canvas,
@@ -29,14 +30,20 @@ std::optional<std::string> TakeKey();
 std::optional<std::string> TakeCommand();
 // Returns once the visitor has given a key or a command; the page runs meanwhile.
 void WaitForInput();
-// The show's scenes and length, as JSON: {"length":S,"scenes":[{"name":N,"at":S},...]}.
-void Marks(const std::string& json);
+// The show's scenes and length, for the seek bar.
+void Marks(const host::ShowMarks& marks);
+// The scene on show now, by its name; empty before the first.
+void Scene(const std::string& name);
+// A typed line that now stands whole on the screen.
+void Line(const std::string& text);
 // Show time stands still at `atSeconds` (`held`), or runs again from there.
 void Held(bool held, double atSeconds);
 bool AudioReady();
 // Unsigned 8-bit samples, `channels` interleaved, from show time `startSeconds`.
 void PlaySamples(std::span<const uint8_t> samples, int channels, double frameRate, double startSeconds);
 void Record(const std::string& timelineLine);
-void Ended(int status, const std::string& message);
+// The run ended with `status` at show time `atSeconds`; `refused` when the
+// address asked for what the show does not have, `message` saying what.
+void Ended(int status, const std::string& message, bool refused, double atSeconds);
 
 }  // namespace page

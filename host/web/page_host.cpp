@@ -4,12 +4,15 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "host/output/show_output.h"
 #include "host/view/end_message.h"
 #include "host/web/page_bridge.h"
 #include "host/web/page_show.h"
 #include "host/web/page_view.h"
+#include "intro/intro.h"
 #include "platform/timeline.h"
 
 namespace host {
@@ -22,13 +25,31 @@ PageView& View() {
 }
 PngWriter screenshotWriter = nullptr;
 
+// The page's address names the program's options by these names.
+struct AddressName {
+  std::string_view name, flag, valuePrefix;
+};
+constexpr AddressName kAddressNames[] = {{"clock", "--clock", ""},
+                                         {"speed", "--speed", ""},
+                                         {"t", "--start-at", ""},
+                                         {"blaster", "--env", "BLASTER="},
+                                         {"look", "--look", ""}};
+
+// A refusal in the address's own terms: each flag named by its parameter.
+std::string AddressTerms(std::string line) {
+  for (const AddressName& address : kAddressNames)
+    for (size_t at; (at = line.find(address.flag)) != std::string::npos;)
+      line.replace(at, address.flag.size(), std::string(address.name) + "=");
+  return line;
+}
+
 // The show's run; nothing when it is to start or stop at a moment outside the
 // show or a scene it does not have, which the page has then been told.
 std::optional<ProgramEnded> RunShow(ShowOutput& output) {
   try {
     return output.Run();
   } catch (const std::invalid_argument& refused) {
-    page::Ended(kBadCommandLine, refused.what());
+    page::Ended(kBadCommandLine, AddressTerms(refused.what()), true, 0);
     return std::nullopt;
   }
 }
@@ -54,20 +75,50 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
     show.Present();
   }
   int status = ReportEnd(end);
-  page::Ended(status, end.message);
+  page::Ended(status, end.message, false, machine::ToSeconds(show.EndedAt()));
   return status;
 }
 
 }  // namespace host
 
-// The page asks before it offers to start: its address's parameters as a command
-// line. The answer is empty when it runs; otherwise the one line saying why not.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_command_line_error(int argc, char** argv) {
-  static std::string text;
-  auto parsed = host::ParseCommandLine(argc, argv);
+namespace {
+std::vector<std::string> addressArguments;
+}
+
+// The page's address as the program's command line: `pairs` holds `count`
+// names and values by turns, and names the page does not take are left out.
+// The answer is empty when the command line runs; otherwise the one line, in
+// the address's terms, saying why not.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_page_address(int count, char** pairs) {
+  static std::string refusal;
+  addressArguments = {"vorl-intro", "--dir", "/show"};
+  for (int i = 0; i + 1 < count; i += 2)
+    for (const auto& address : host::kAddressNames)
+      if (address.name == pairs[i]) {
+        addressArguments.emplace_back(address.flag);
+        addressArguments.push_back(std::string(address.valuePrefix) + pairs[i + 1]);
+      }
+  std::vector<const char*> argv;
+  for (const std::string& argument : addressArguments) argv.push_back(argument.c_str());
+  auto parsed = host::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   auto* exit = std::get_if<host::Exit>(&parsed);
-  text = exit ? exit->text : "";
-  return text.c_str();
+  refusal = exit ? host::AddressTerms(exit->why.empty() ? exit->text : exit->why) : "";
+  return refusal.c_str();
+}
+
+// The command line vorl_page_address made, one argument at a time after the
+// program's name; null past its end.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_page_argument(int i) {
+  return i + 1 < static_cast<int>(addressArguments.size())
+             ? addressArguments[static_cast<size_t>(i) + 1].c_str()
+             : nullptr;
+}
+
+// The names the program opens its picture (0) and its sound (1) by.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorl_page_show_file(int i) {
+  static std::string name;
+  name = intro::ShowFiles()[static_cast<size_t>(i) & 1];
+  return name.c_str();
 }
 
 // The page's output changed size after the show: the last picture fitted anew.

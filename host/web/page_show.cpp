@@ -15,25 +15,20 @@ double Milliseconds(machine::Nanos t) { return machine::ToSeconds(t) * 1000; }
 
 std::optional<TimeCommand> CommandNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, TimeCommand> kNames[] = {
-      {"play-pause", TimeCommand::kPlayPause},
-      {"frame-step", TimeCommand::kFrameStep},
-      {"back", TimeCommand::kBack},
-      {"forward", TimeCommand::kForward},
-      {"previous-scene", TimeCommand::kPreviousScene},
-      {"next-scene", TimeCommand::kNextScene},
-      {"restart", TimeCommand::kRestart},
+      {"play-pause", TimeCommand::kPlayPause}, {"frame-step", TimeCommand::kFrameStep},
+      {"frame-back", TimeCommand::kFrameBack}, {"back", TimeCommand::kBack},
+      {"forward", TimeCommand::kForward},      {"previous-scene", TimeCommand::kPreviousScene},
+      {"next-scene", TimeCommand::kNextScene}, {"restart", TimeCommand::kRestart},
   };
   for (const auto& [known, command] : kNames)
     if (name == known) return command;
   return std::nullopt;
 }
 
-std::string MarksJson(const ShowMarks& marks) {
-  std::string json = "{\"length\":" + std::to_string(machine::ToSeconds(marks.length)) + ",\"scenes\":[";
-  for (const SceneMark& scene : marks.scenes)
-    json += (json.back() == '[' ? "" : ",") + std::string("{\"name\":\"") + scene.name +
-            "\",\"at\":" + std::to_string(machine::ToSeconds(scene.at)) + "}";
-  return json + "]}";
+// A cue that the next one does not grow: its line stands whole from its start.
+bool LineWhole(const std::vector<CaptionCue>& cues, size_t i) {
+  return i + 1 == cues.size() || cues[i + 1].from != cues[i].to ||
+         !cues[i + 1].text.starts_with(cues[i].text);
 }
 
 }  // namespace
@@ -56,6 +51,7 @@ machine::Nanos PageShow::Now() const { return machine::FromSeconds(page::WallMil
 void PageShow::SleepUntil(machine::Nanos when) {
   page::SleepUntil(Milliseconds(when));
   Present();
+  shown_ = true;
 }
 
 // A timer wait wakes at its moment, not for the visitor: input then waits for it.
@@ -68,6 +64,11 @@ void PageShow::WaitForInput(std::optional<machine::Nanos> until) {
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
+  // The replay that found the marks goes on with what the page was told.
+  if (!std::exchange(findingMarks_, false)) {
+    scene_.clear();
+    toldTo_ = at;
+  }
   if (output_.HasMarks()) SendMarks();
   Resume(at);
   beginning_ = true;
@@ -83,7 +84,9 @@ void PageShow::Resume(machine::Nanos at) {
 // The first picture after a beginning is shown at once, the others at their moment.
 void PageShow::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos) {
   view_.Take(picture, changed);
-  if (std::exchange(beginning_, false)) Present();
+  if (!std::exchange(beginning_, false)) return;
+  Present();
+  shown_ = true;
 }
 
 void PageShow::Sound(const AudioStretch& stretch) {
@@ -94,14 +97,31 @@ void PageShow::Sound(const AudioStretch& stretch) {
                     machine::ToSeconds(stretch.startsAt));
 }
 
-// Once the logo stands, in its still hold: finding them replays the show to
-// here, which the viewer does not see.
+// Finding the marks replays the show to the boundary under way, which the
+// visitor does not see.
 void PageShow::SendMarks() {
-  if (!std::exchange(marksSent_, true)) page::Marks(MarksJson(output_.MarksMayReplay()));
+  if (marksSent_) return;
+  findingMarks_ = !output_.HasMarks();
+  const ShowMarks& marks = output_.MarksMayReplay();
+  findingMarks_ = false;
+  marksSent_ = true;
+  page::Marks(marks);
+}
+
+// The page's facts of the show: the scene on show and each line as it stands whole.
+void PageShow::Tell(machine::Nanos at) {
+  if (std::string scene = control_.SceneAt(at); scene != scene_) page::Scene(scene_ = scene);
+  const auto& cues = output_.MarksMayReplay().captions;
+  for (size_t i = 0; i < cues.size(); ++i)
+    if (cues[i].from > toldTo_ && cues[i].from <= at && LineWhole(cues, i)) page::Line(cues[i].text);
+  toldTo_ = at;
 }
 
 void PageShow::Frame(machine::Nanos at) {
-  if (at >= kMarksFoundAt) SendMarks();
+  // The page needs the marks for what it tells, once its first picture is up
+  // and the picture holds still, so that the replay to find them costs no frame.
+  if (shown_ && !view_.Pending()) SendMarks();
+  if (marksSent_) Tell(at);
   if (auto behind = (view_.Pending() ? onTime_ : runAhead_).AtFrame(at)) output_.PullUpTo(*behind);
   // Keys pressed while the page waited belong to this boundary.
   TakeKeys();

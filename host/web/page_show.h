@@ -23,8 +23,6 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   // Behind the wall clock by more than this, show time is pulled up: the page
   // was held back (a hidden tab, a stall), and what it missed is not made up.
   static constexpr machine::Nanos kMaxLag = std::chrono::milliseconds(100);
-  // When the marks are found, unless a command needs them sooner.
-  static constexpr machine::Nanos kMarksFoundAt = std::chrono::milliseconds(500);
   // With nothing new to show, show time may run ahead of the wall clock by this
   // much: the keys the visitor gives meanwhile reach the show this much later.
   static constexpr machine::Nanos kRunAhead = std::chrono::milliseconds(50);
@@ -38,6 +36,8 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   void Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) override;
   void Sound(const AudioStretch& stretch) override;
   void Frame(machine::Nanos at) override;
+  void End(machine::Nanos at) override { endedAt_ = at; }
+  machine::Nanos EndedAt() const { return endedAt_; }
   // Shows what changed on the display since it was last shown.
   void Present() { view_.Show(); }
 
@@ -50,6 +50,7 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   void TakeInput(machine::Nanos at) override;
   void TakeKeys();
   void SendMarks();
+  void Tell(machine::Nanos at);
   void TakeCommands(machine::Nanos at);
   void Resume(machine::Nanos at);
 
@@ -61,6 +62,11 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   TimeControl control_;
   bool beginning_ = false;
   bool marksSent_ = false;
+  bool findingMarks_ = false;  // a replay for the marks is under way
+  bool shown_ = false;         // a picture is on the page
+  std::string scene_;          // the scene the page was told of
+  machine::Nanos toldTo_{0};   // the lines that stood whole up to here were told
+  machine::Nanos endedAt_{0};
   std::optional<std::string> waiting_;  // a command taken before a replay to find the marks
 };
 

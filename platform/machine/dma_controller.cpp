@@ -91,12 +91,6 @@ void DmaController::Out(int chip, int reg, uint8_t value) {
   }
 }
 
-std::optional<uint16_t> DmaController::Transfer(int channel) {
-  uint16_t unit = 0;
-  if (TransferRun(channel, std::span(&unit, 1)) == 0) return std::nullopt;
-  return unit;
-}
-
 size_t DmaController::TransferRun(int channel, std::span<uint16_t> units) {
   Chip& c = chips_[channel / 4];
   int k = channel % 4;

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 
 #include "platform/machine/clock.h"
@@ -21,13 +20,11 @@ class DmaController {
  public:
   DmaController(PortBus& bus, Memory& memory, Clock& clock);
 
-  // A device's request for one transfer on `channel`: the byte or word read from
-  // memory (all ones unless the mode is a read transfer), or nothing while the
-  // channel is masked. The transfer that takes the count past 0 sets the
-  // channel's terminal count and, without auto-initialisation, masks it.
-  std::optional<uint16_t> Transfer(int channel);
-  // Up to `units.size()` transfers in a row, each as `Transfer` makes it, into
-  // `units`; stops where the channel is masked. Returns how many were made.
+  // A device's request for up to `units.size()` transfers in a row on
+  // `channel`, into `units`: each the byte or word read from memory (all ones
+  // unless the mode is a read transfer). Stops where the channel is masked, and
+  // returns how many were made. The transfer that takes the count past 0 sets
+  // the channel's terminal count and, without auto-initialisation, masks it.
   size_t TransferRun(int channel, std::span<uint16_t> units);
 
   // Run before every port access, so that a device working against the clock

@@ -59,6 +59,8 @@ class Machine {
   // nothing, so the pending one moves to the last of them, where stepping through
   // them one by one would have left it.
   void SkipUnwatchedFrames(Nanos stepCost);
+  // The show time of the next frame boundary: at a boundary, the one after it.
+  Nanos NextFrameAt() const { return nextFrameAt_; }
 
  private:
   void ScheduleFrame(Nanos when);

@@ -76,7 +76,9 @@ std::vector<HelpOption> HelpOptions() {
   std::smatch found;
   for (std::string line; std::getline(lines, line) && !line.empty();) {
     if (std::regex_search(line, found, name)) {
-      options.push_back({found[1], line.size() > 30 ? line.substr(30) : ""});
+      // A name with its value that fills the column has its text on the next line.
+      bool textHere = line.size() > 30 && line[29] == ' ';
+      options.push_back({found[1], textHere ? line.substr(30) : ""});
     } else if (line.starts_with(std::string(30, ' ')) && !options.empty()) {
       options.back().description += " " + line.substr(30);
     }

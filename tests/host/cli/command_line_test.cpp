@@ -73,6 +73,8 @@ TEST(CommandLine, BadArgumentsGiveOneLineNamingTheFlagAndStatus64) {
       {"--screenshot", "1e10=x.png"},
       {"--screenshot", "1=x.gif"},
       {"--screenshot", "1=.png"},
+      {"--screenshot-memory", "1"},
+      {"--screenshot-memory", "1=x.gif"},
       {"--record-audio", "/no/such/dir/a.wav"},
       {"--record-audio", "a.mp3"},
       {"--record-audio", ""},

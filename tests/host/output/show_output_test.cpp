@@ -9,6 +9,7 @@
 #include <map>
 
 #include "host/cli/key_names.h"
+#include "host/files/output_file.h"
 
 namespace {
 
@@ -169,6 +170,19 @@ TEST(ShowOutput, TheViewersKeysReplayAtTheirShowTimesAndAreForgottenBeforeASeekB
     ProgramEnded end = output.Run();
     EXPECT_EQ(end.reason, c.ends) << "seek to " << c.seekTo;
   }
+}
+
+// The quiet run that finds the marks is the run's own: a failure reported
+// before it stands after it.
+TEST(ShowOutput, AnOutputFailureReportedBeforeTheMarksAreFoundStands) {
+  host::OutputFailures failures;
+  host::Options options = OurShow();
+  options.startAt = host::ShowMoment{FromSeconds(5), {}};
+  host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+  host::ReportOutputFailure("--timeline", "show.jsonl", "No space left on device");
+  output.Run();
+  EXPECT_TRUE(output.HasMarks());
+  EXPECT_TRUE(host::AnyOutputFailed());
 }
 
 TEST(ShowOutput, AMomentOutsideTheShowOrASceneItLacksIsRefused) {

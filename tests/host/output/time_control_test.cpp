@@ -30,6 +30,12 @@ Input Do(TimeCommand command, Nanos wall = Nanos{0}) {
 Input SeekTo(Nanos to) {
   return {Nanos{0}, [to](host::TimeControl& control, Nanos) { control.SeekTo(to); }};
 }
+Input SeekTo(Nanos to, Nanos wall) {
+  return {wall, [to](host::TimeControl& control, Nanos) { control.SeekTo(to); }};
+}
+Input Scrub(bool held, Nanos wall) {
+  return {wall, [held](host::TimeControl& control, Nanos) { control.Scrub(held); }};
+}
 Input Reverse(bool held, Nanos wall) {
   return {wall, [held](host::TimeControl& control, Nanos) { control.Reverse(held); }};
 }
@@ -273,6 +279,24 @@ TEST(TimeControl, ReversePlayGoesBackOneFrameForEachFrameOfWallTime) {
   for (auto at = std::ranges::find(whole.frames, from); *at >= from - 1s; --at) expected.push_back(*at);
   EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
                                       << ::testing::PrintToString(Seconds(WholeAt(expected)));
+}
+
+// A drag of the bar stands the show at each seek it makes; let go, the show
+// plays on from the last if it played before, and stays there if it stood.
+TEST(TimeControl, AScrubHoldsEachSeekAndLetGoPlaysOnOnlyIfItPlayed) {
+  const WholeRun& whole = Whole();
+  for (bool paused : {false, true}) {
+    auto holds = Holds(FromSeconds(2), paused,
+                       {Scrub(true, 1s), SeekTo(8s, 2s), SeekTo(12s, 3s), Scrub(false, 4s), SeekTo(15s, 4s),
+                        Do(TimeCommand::kPlayPause, 5s)});
+    std::vector<Nanos> expected{
+        paused ? whole.After(FromSeconds(2)) : whole.After(whole.After(FromSeconds(2)) + 1s), whole.After(8s),
+        whole.After(12s)};
+    // Playing on from 15 s, the play key at 5 s of wall time pauses it 1 s later.
+    expected.push_back(paused ? whole.After(15s) : whole.After(whole.After(15s) + 1s));
+    EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
+                                        << ::testing::PrintToString(Seconds(WholeAt(expected)));
+  }
 }
 
 struct PaceCase {

@@ -144,6 +144,16 @@ class ShowInAWindow : public ::testing::Test {
     return false;
   }
 
+  // The frame the title named at `at`, reached by a start there: the boundary
+  // lies within half a millisecond of the time named.
+  void ExpectAStartThereShows(double at, long frame, const std::string& shot) {
+    Window window = StartShow({"--start-at", std::to_string(at - 0.0005), "--paused", "--clock", "12:00:00"});
+    ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
+    EXPECT_EQ(FrameShown(window), frame) << display->Title(window);
+    EXPECT_TRUE(F12(window) == shot) << "the frame at " << at << " s";
+    AskAndWaitForTheEnd(window);
+  }
+
   void ExpectEnd(const std::string& reason) const {
     auto events = Events(dir / "timeline");
     ASSERT_FALSE(events.empty());
@@ -447,13 +457,75 @@ TEST_F(ShowInAWindow, ReversePlayGoesBackWhileTheKeyIsHeld) {
   std::string shown = F12(window);
   long frame = FrameShown(window);
   AskAndWaitForTheEnd(window);
-  // The frame the title names, reached by a start there: the boundary lies within
-  // half a millisecond of the time named.
-  window = StartShow({"--start-at", std::to_string(at - 0.0005), "--paused", "--clock", "12:00:00"});
+  ExpectAStartThereShows(at, frame, shown);
+}
+
+// Paused, the bar shows over the window's picture but never in F12: F12 is the
+// headless screenshot there. A click or a drag on the bar lands on the moment
+// the pointer names, as a start there shows it.
+TEST_F(ShowInAWindow, AClickOrADragOnTheBarLandsWhereItNamesAndF12NeverHasTheBar) {
+  StartDisplay();
+  double length = 0;
+  for (const auto& event : Headless())
+    if (event.find("\"event\":\"end\"") != std::string::npos) length = Number(event, "t");
+  ASSERT_GT(length, 20);
+  Window window = StartShow({"--start-at", "15", "--paused", "--clock", "12:00:00"});
   ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
-  EXPECT_EQ(FrameShown(window), frame) << display->Title(window);
-  EXPECT_TRUE(F12(window) == shown) << "the frame at " << at << " s";
+  double held = TimeShown(window);
+  Headless("--screenshot " + std::to_string(held) + "=" + (dir / "held.png").string());
+  std::string shot = F12(window);
+  ASSERT_FALSE(shot.empty()) << ReadWholeFile(dir / "out");
+  fs::path f12 = dir / "f12.png";
+  std::ofstream(f12, std::ios::binary) << shot;
+  Image native = Image::Read(f12);
+  EXPECT_TRUE(native.rgb == Image::Read(dir / "held.png").rgb) << "F12 at " << held << " s has no bar";
+  // The track spans the window but for half the bar's height at each end; the
+  // thumb stands on it at the time on show.
+  Rect place = display->Geometry(window);
+  int band = std::max(12, place.height / 12);
+  int thumb = band / 2 + static_cast<int>((place.width - band - 1) * held / length);
+  EXPECT_EQ(CaptureWindow(window).At(thumb, place.height - band / 2), 0xFFFFFFu)
+      << "the window shows the bar";
+
+  // Within the melt, where every frame differs.
+  int x = band / 2 + static_cast<int>((place.width - band) * 17.5 / length);
+  long before = FrameShown(window);
+  ASSERT_TRUE(display->Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+                           " " + std::to_string(place.height - band / 2) + " click 1"));
+  for (auto until = Clock::now() + 5s; FrameShown(window) == before && Clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(display->WaitForTitle(window, "paused, melt", 5s)) << display->Title(window);
+  double at = TimeShown(window);
+  EXPECT_NEAR(at, 17.5, 0.1) << display->Title(window);
+  long clicked = FrameShown(window);
+  std::string clickedShot = F12(window);
+
+  // Dragged back, the picture follows the thumb while it is held, and the show
+  // lands where it is let go, in the picture's decode, still paused.
+  auto xAt = [&](double seconds) {
+    return band / 2 + static_cast<int>((place.width - band) * seconds / length);
+  };
+  auto moveTo = [&](double seconds) {
+    return " mousemove --window " + std::to_string(window) + " " + std::to_string(xAt(seconds)) + " " +
+           std::to_string(place.height - band / 2);
+  };
+  ASSERT_TRUE(display->Run("xdotool mousedown 1" + moveTo(16) + moveTo(14.5)));
+  for (auto until = Clock::now() + 5s; std::abs(TimeShown(window) - 14.5) > 0.1 && Clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NEAR(TimeShown(window), 14.5, 0.1) << "while held: " << display->Title(window);
+  ASSERT_TRUE(display->Run("xdotool" + moveTo(13.5) + moveTo(12.5) + " mouseup 1"));
+  ASSERT_TRUE(display->WaitForTitle(window, "paused, picture", 5s)) << display->Title(window);
+  for (std::string title; title != display->Title(window);) {
+    title = display->Title(window);
+    std::this_thread::sleep_for(300ms);
+  }
+  double released = TimeShown(window);
+  EXPECT_NEAR(released, 12.5, 0.1) << display->Title(window);
+  long frame = FrameShown(window);
+  std::string releasedShot = F12(window);
   AskAndWaitForTheEnd(window);
+  ExpectAStartThereShows(at, clicked, clickedShot);
+  ExpectAStartThereShows(released, frame, releasedShot);
 }
 
 // The names of the process's threads that SDL's audio device runs.

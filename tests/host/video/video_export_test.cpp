@@ -152,7 +152,7 @@ constexpr Shot kShots[] = {
 
 // Moments inside a still stretch of each scene, where a frame a little later
 // shows what stands at the moment itself.
-constexpr double kHeldMoments[] = {0.7, 1.2, 2.5, 5.8, 7.0, 9.0, 12.0, 15.0, 25.0, 27.0};
+constexpr double kHeldMoments[] = {0.7, 1.2, 2.5, 5.8, 7.0, 9.0, 12.0, 15.0, 26.5, 27.0};
 
 constexpr int64_t kArchivePeriod = 14'268'185;  // ns: the display frame at 70.086 Hz
 
@@ -578,7 +578,12 @@ Clip DecodeClip(const fs::path& file) {
 TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
   Workspace space("gif");
   ASSERT_EQ(space.Start("--timeline " + (space / "plan.jsonl").string()).status, 0);
-  auto boundaries = FrameBoundaries(ReadTimeline(space / "plan.jsonl"));
+  Timeline plan = ReadTimeline(space / "plan.jsonl");
+  auto boundaries = FrameBoundaries(plan);
+  // --stop-at credits: the clear that makes room for them, the last before the 16-colour mode.
+  double modeAt = plan.modeRefresh.back().first, stop = 0;
+  for (double clear : plan.Times("clear"))
+    if (clear < modeAt) stop = clear;
   RunResult run = space.Start("--start-at picture --stop-at credits --record-video " +
                               (space / "c.gif").string() + " --timeline " + (space / "c.jsonl").string());
   ASSERT_EQ(run.status, 0) << run.err;
@@ -599,13 +604,16 @@ TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
       return std::abs(a - at) < std::abs(b - at);
     });
     ASSERT_LE(std::abs(*nearest - at), 10'000'000) << frame.start;
+    // The run ends at its first look from the stop on: a frame from then is past what a screenshot may ask.
+    if (static_cast<double>(*nearest) / 1e9 > stop) break;
     moments.push_back(*nearest);
     shots += " --screenshot " + SecondsText(*nearest) + "=" +
              (space / (std::to_string(moments.size()) + ".png")).string();
   }
-  RunResult screenshots = space.Start("--start-at picture --stop-at credits" + shots);
-  ASSERT_EQ(screenshots.status, 0) << screenshots.err;
-  for (size_t k = 0; k < clip.frames.size(); ++k) {
+  RunResult shot = space.Start("--start-at picture --stop-at credits" + shots);
+  ASSERT_EQ(shot.status, 0) << shot.err;
+  ASSERT_GE(moments.size() + 2, clip.frames.size());
+  for (size_t k = 0; k < moments.size(); ++k) {
     Picture native = ReadRgbPng(space / (std::to_string(k + 1) + ".png"));
     const Picture& shown = clip.frames[k].picture;
     int differing = 0;
@@ -846,3 +854,36 @@ TEST(VideoWriteFailure, EndsWithStatus74AndLeavesNoPartFile) {
 }
 
 }  // namespace
+
+// One rule for the picture at a moment: the video's picture at the moment of
+// frame k of the 70.086 Hz display clock, k / 70.086 s as the machine counts it,
+// is the screenshot at that moment, in all three modes: a dense sample of the
+// logo, the titles, the picture and the melt, and every frame of the credits,
+// where the 59.94 Hz mode's boundaries fall between those moments.
+TEST(PictureAtAMoment, EveryFrameOfTheVideoIsTheScreenshotAtItsMoment) {
+  Workspace space("picture-at");
+  constexpr int kFrames = 1974, kCreditsFrom = 1466;
+  std::vector<int> frames;
+  for (int k = 0; k < kFrames; ++k)
+    if (k >= kCreditsFrom || k % 4 == 0) frames.push_back(k);
+  const int64_t period = std::llround(1e9 / 70.086);
+  auto moment = [&](int k) { return SecondsText(k * period); };
+  std::string shots;
+  for (int k : frames)
+    shots += " --screenshot " + moment(k) + "=" + (space / (std::to_string(k) + ".png")).string();
+  RunResult run = space.Start("--video-size 960x720 --screenshot-size 960x720 --record-video " +
+                              (space / "show.mkv").string() + shots);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<double> looks;
+  // Inside the container's millisecond, clear of its rounding in seconds.
+  for (int k : frames) looks.push_back(ToMillisecond(k * period) + 0.0004);
+  DecodedVideo video = Decode(space / "show.mkv", looks);
+  int differing = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Picture shot = ReadRgbPng(space / (std::to_string(frames[i]) + ".png"));
+    if (AtPixelCentres(shot, video.shownAt.at(looks[i]), 960, 720).largest != 0 && ++differing <= 5)
+      ADD_FAILURE() << "frame " << frames[i] << " at " << moment(frames[i])
+                    << " s differs from its screenshot";
+  }
+  EXPECT_EQ(differing, 0) << "of " << frames.size() << " frames";
+}

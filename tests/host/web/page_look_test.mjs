@@ -15,16 +15,6 @@ const kPage = process.env.VORL_PAGE;
 const kBinary = process.env.VORL_BINARY;
 const kData = new URL('../../../data/', import.meta.url).pathname;
 
-// Each run's module as the page makes it, where the look button reaches it.
-const kKeepModule = `(() => {
-  let make;
-  Object.defineProperty(window, 'createVorlIntro', {
-    configurable: true,
-    get: () => make,
-    set: (real) => { make = (...args) => real(...args).then((module) => (window.vorlModule = module)); },
-  });
-})()`;
-
 let server, browser, work;
 
 before(async () => {
@@ -50,9 +40,11 @@ test('the page in the crt look is the native crt screenshot at every pixel', asy
     '--screenshot', `${shotAt}=${shot}`]);
   const expected = decodePng(readFileSync(shot));
 
-  const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, { beforeLoad: kKeepModule });
-  await page.waitFor("vorlShow.state === 'running' && !!window.vorlModule", 10000, 'the show to start');
-  await page.evaluate('void vorlModule._vorl_page_look(1)');
+  // The look button, pressed as the show runs (in a kiosk the button is hidden, its handler the same).
+  const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`);
+  await page.waitFor("vorlShow.state === 'running'", 10000, 'the show to start');
+  await page.evaluate("void document.getElementById('look').click()");
+  assert.equal(await page.evaluate("document.getElementById('look').getAttribute('aria-pressed')"), 'true');
   await page.waitFor(`vorlShow.showTime() >= ${shotAt}`, 20000, 'the picture');
   const captured = decodePng(await page.screenshotPng());
   assert.ok((await page.evaluate('vorlShow.showTime()')) < hold.t + hold.elapsed - 0.5, 'captured inside the hold');

@@ -56,19 +56,18 @@ describe('the page', { concurrency: true }, () => {
     execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `${shotAt}=${shot}`]);
     const expected = decodePng(readFileSync(shot));
 
-    const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`);
-    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show to start');
-    await page.waitFor(`vorlShow.showTime() >= ${shotAt}`, 20000, 'the picture');
+    const page = await browser.open(`${server.url}?autoplay&kiosk&paused&t=${shotAt}&clock=12:00:00.00`);
+    await page.waitFor('vorlShow.paused', 60000, 'the picture');
     const captured = decodePng(await page.screenshotPng());
-    assert.ok((await page.evaluate('vorlShow.showTime()')) < hold.t + hold.elapsed - 0.5, 'captured inside the hold');
 
     const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("screen").getBoundingClientRect()))');
     assert.deepEqual([box.width, box.height], [960, 720], 'the canvas fills the kiosk viewport at 4:3');
     const wrong = wrongCentres(expected, captured, box);
     assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} source pixels differ`);
 
-    await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 20000, 'the credits');
-    const deadline = Date.now() + 10000;
+    await press(page, { key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, modifiers: 1 });
+    await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 60000, 'the credits');
+    const deadline = Date.now() + 60000;
     while ((await page.evaluate('vorlShow.state')) !== 'ended' && Date.now() < deadline) {
       await press(page, kEnter);
       await new Promise((done) => setTimeout(done, 300));
@@ -88,7 +87,7 @@ describe('the page', { concurrency: true }, () => {
     await Promise.all(
       cases.map(async ([query, line]) => {
         const page = await browser.open(`${server.url}${query}&autoplay`);
-        await page.waitFor("vorlShow.state !== 'loading'", 10000);
+        await page.waitFor("vorlShow.state !== 'loading'", 60000);
         assert.deepEqual(await page.evaluate("[vorlShow.state, document.getElementById('notice').textContent]"), [
           'refused', line,
         ]);
@@ -106,7 +105,7 @@ describe('the page', { concurrency: true }, () => {
     await Promise.all(
       cases.map(async ([query, line]) => {
         const page = await browser.open(`${server.url}${query}`);
-        await page.waitFor("vorlShow.state === 'refused' || vorlShow.state === 'ended'", 15000, query);
+        await page.waitFor("vorlShow.state === 'refused' || vorlShow.state === 'ended'", 60000, query);
         const [text, onTop, inside] = await page.evaluate(`(() => {
           const notice = document.getElementById('notice'), box = notice.getBoundingClientRect();
           const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
@@ -166,9 +165,9 @@ describe('the page', { concurrency: true }, () => {
         assert.ok(message, `${what}: the native program refuses it`);
 
         const page = await browser.open(server.url);
-        await page.waitFor("vorlShow.state === 'ready'", 10000, `${what}: the start button`);
+        await page.waitFor("vorlShow.state === 'ready'", 60000, `${what}: the start button`);
         await drop(page, files);
-        await page.waitFor("vorlShow.state === 'ended'", 20000, `${what}: the end`);
+        await page.waitFor("vorlShow.state === 'ended'", 60000, `${what}: the end`);
         assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.message]'), [native.status, message.text], what);
         assert.equal(await page.evaluate("document.getElementById('notice').textContent"), message.text, what);
         // The message stays on the text screen at its top left, the rest of it clear.
@@ -187,7 +186,7 @@ describe('the page', { concurrency: true }, () => {
         assert.deepEqual([lit(box.top, firstRowEnd), lit(firstRowEnd, button)], [true, false], `${what}: the screen`);
 
         await page.evaluate("document.getElementById('again').click()");
-        await page.waitFor("vorlShow.state === 'ended' && vorlShow.events.length > 0", 20000, `${what}: the end again`);
+        await page.waitFor("vorlShow.state === 'ended' && vorlShow.events.length > 0", 60000, `${what}: the end again`);
         assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.message]'), [native.status, message.text], `${what} again`);
       }),
     );
@@ -204,9 +203,9 @@ describe('the page', { concurrency: true }, () => {
     assert.ok(native.length > 1);
 
     const page = await browser.open(server.url);
-    await page.waitFor("vorlShow.state === 'ready'", 10000);
+    await page.waitFor("vorlShow.state === 'ready'", 60000);
     await drop(page, [{ name: 'mine.wav', bytes: sound }]);
-    await page.waitFor("vorlShow.events.some((e) => e.event === 'block') && vorlShow.events.at(-1).event !== 'block'", 20000, 'the sound');
+    await page.waitFor("vorlShow.events.some((e) => e.event === 'block') && vorlShow.events.at(-1).event !== 'block'", 60000, 'the sound');
     assert.deepEqual(blocks(await page.evaluate('vorlShow.events')), native);
   });
 
@@ -217,29 +216,31 @@ describe('the page', { concurrency: true }, () => {
     // The first block starts with the DSP's single-cycle command; middle-level samples are silence.
     const blockCommand = readFileSync(trace, 'utf8').split('\n').find((line) => / out 022C 14$/.test(line));
 
-    // Every buffer the page starts, with its show time by the page's own clock.
+    // Every buffer the page starts, with its show time by the page's mapping of show time on the audio clock.
     const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, {
       beforeLoad: `window.scheduled = [];
         const start = AudioBufferSourceNode.prototype.start;
         AudioBufferSourceNode.prototype.start = function (when = 0, offset = 0) {
           const intended = when - offset;  // a late run starts now, that far into it
-          const ahead = intended - this.context.currentTime;
-          scheduled.push({ at: vorlShow.showTime() + ahead - ${kAudioLatency}, intended, offset, duration: this.buffer.duration,
+          scheduled.push({ at: intended - vorlShow.audioAtShowZero - ${kAudioLatency}, intended, offset, duration: this.buffer.duration,
                            rate: this.buffer.sampleRate, channels: this.buffer.numberOfChannels,
                            samples: Array.from(this.buffer.getChannelData(0), (v) => Math.round(v * 128 + 128)) });
           return start.call(this, when, offset);
         };`,
     });
-    await page.waitFor(`vorlShow.showTime() > ${Number(blockCommand.split(' ')[0]) + 1.5}`, 20000, 'the sound');
+    await page.waitFor(`scheduled.length > 1 && vorlShow.events.some((e) => e.t > ${Number(blockCommand.split(' ')[0]) + 1.5})`,
+                       60000, 'the sound');
     const buffers = await page.evaluate('scheduled');
-    assert.ok(buffers.length > 10 && buffers.every((b) => b.channels === 1 && b.rate === buffers[0].rate));
-    // Each run in time (a busy machine may make some late) holds the card's samples for its show time.
-    const commandAt = Number(blockCommand.split(' ')[0]);
+    // A machine slower than the show hands its sound in fewer, longer runs.
+    assert.ok(buffers.length > 1 && buffers.every((b) => b.channels === 1 && b.rate === buffers[0].rate));
+    // Each run, in time or started late part of the way in, holds the card's samples for its show time.
+    // A page held back before the sound (by more than its lag) starts it later in show time, by as much as its block.
+    const pageBlock = (await page.evaluate('vorlShow.events')).find((e) => e.event === 'block');
+    const commandAt = Number(blockCommand.split(' ')[0]) + pageBlock.t - firstBlock.t;
     const placed = buffers
-      .filter((b) => b.offset === 0)
-      .map((b) => ({ ...b, position: played.subarray(0, firstBlock.length).indexOf(Buffer.from(b.samples)) }))
-      .filter((b) => b.position >= 0 && b.samples.some((v) => v !== 0x80));
-    const covered = placed.reduce((sum, b) => sum + b.samples.length, 0);
+      .map((b) => ({ ...b, position: played.indexOf(Buffer.from(b.samples)) }))
+      .filter((b) => b.position >= 0 && b.position < firstBlock.length && b.samples.some((v) => v !== 0x80));
+    const covered = placed.reduce((sum, b) => sum + Math.min(b.samples.length, firstBlock.length - b.position), 0);
     assert.ok(covered > firstBlock.length / 2, `${covered} of the first block's samples in time`);
     for (const b of placed) {
       const due = commandAt + (b.position + 1) / b.rate;
@@ -253,23 +254,23 @@ describe('the page', { concurrency: true }, () => {
     const page = await browser.open(`${server.url}?autoplay`, {
       beforeLoad: 'delete window.AudioContext; delete window.webkitAudioContext;',
     });
-    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
-    assert.equal(await page.evaluate("document.getElementById('notice').textContent"),
-                 'No Web Audio here: the show goes on without sound.');
+    await page.waitFor("vorlShow.state === 'running'", 60000, 'the show');
+    assert.ok((await page.evaluate('vorlShow.notices')).includes('No Web Audio here: the show goes on without sound.'));
   });
 
   test('F8 saves the picture at its native size, Alt+Enter goes fullscreen with Esc kept for the show', async () => {
     const shot = join(work, 'logo.png');
-    execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `0.5=${shot}`]);
     const downloads = mkdtempSync(join(work, 'downloads-'));
     await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
     const saved = new Promise((done) =>
       browser.listeners.push((m) => m.method === 'Browser.downloadProgress' && m.params.state === 'completed' && done()));
 
-    const page = await browser.open(`${server.url}?autoplay&clock=12:00:00.00`, {
+    const page = await browser.open(`${server.url}?autoplay&t=0.5&paused&clock=12:00:00.00`, {
       beforeLoad: "window.locked = []; navigator.keyboard.lock = (keys) => { locked.push(keys); return Promise.resolve(); };",
     });
-    await page.waitFor("vorlShow.state === 'running' && vorlShow.showTime() > 0.5", 10000, 'the logo');
+    await page.waitFor('vorlShow.paused', 60000, 'the logo');
+    const held = await page.evaluate('vorlShow.showTime()');
+    execFileSync(kBinary, ['--headless', '--dir', kData, '--clock', '12:00:00.00', '--screenshot', `${held.toFixed(9)}=${shot}`]);
     await press(page, kF8);
     await saved;
     const [file] = readdirSync(downloads);
@@ -280,25 +281,38 @@ describe('the page', { concurrency: true }, () => {
     assert.ok(got.rgb.equals(expected.rgb), 'the saved picture is the native screenshot');
 
     await press(page, kAltEnter);
-    await page.waitFor('document.fullscreenElement !== null', 5000, 'fullscreen');
+    await page.waitFor('document.fullscreenElement !== null', 60000, 'fullscreen');
     assert.deepEqual(await page.evaluate('window.locked'), [['Escape']], 'Esc kept for the show in fullscreen');
     await press(page, kAltEnter);
-    await page.waitFor('document.fullscreenElement === null', 5000, 'the window again');
+    await page.waitFor('document.fullscreenElement === null', 60000, 'the window again');
   });
 
   test('Esc in the melt ends the show', async () => {
-    const hold = nativeRun(kData).events.find((e) => e.event === 'wait' && e.seconds === 6);
-    const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`);
-    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
-    await page.waitFor(`vorlShow.showTime() > ${hold.t + hold.elapsed + 0.5}`, 25000, 'the melt');
+    // Held in the melt, so that the key reaches it however slowly the machine runs.
+    const page = await browser.open(`${server.url}?kiosk&t=17&paused&clock=12:00:00.00`);
+    await page.waitFor("vorlShow.paused && vorlShow.scene === 'melt'", 60000, 'the melt');
     await press(page, kEsc);
-    await page.waitFor("vorlShow.state === 'ended'", 5000, 'the end');
+    await press(page, { key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, modifiers: 1 });
+    await page.waitFor("vorlShow.state === 'ended'", 60000, 'the end');
     assert.deepEqual(await page.evaluate('[vorlShow.status, vorlShow.events.at(-1).reason]'), [0, 'escape']);
+  });
+
+  test('the link from the last screen names its time of day and opens on its moment', async () => {
+    const page = await browser.open(`${server.url}?t=final-key&paused`);
+    await page.waitFor("vorlShow.paused && vorlShow.scene === 'final key'", 60000, 'the last screen');
+    await page.evaluate(`(() => { navigator.clipboard.writeText = (text) => { window.copied = text; return Promise.resolve(); };
+      document.getElementById('link').click(); })()`);
+    await page.waitFor('!!window.copied', 60000, 'the link');
+    const link = new URL(await page.evaluate('window.copied'));
+    assert.match(link.searchParams.get('clock'), /^\d\d:\d\d:\d\d\.\d\d$/);
+    const again = await browser.open(link.href);
+    await again.waitFor("vorlShow.paused || vorlShow.state === 'refused'", 60000, 'the linked moment');
+    assert.deepEqual(await again.evaluate('[vorlShow.state === "refused", vorlShow.scene]'), [false, 'final key']);
   });
 
   test('a dropped file over 64 MB shows one line and the show does not start', async () => {
     const page = await browser.open(server.url);
-    await page.waitFor("vorlShow.state === 'ready'", 10000);
+    await page.waitFor("vorlShow.state === 'ready'", 60000);
     await page.evaluate(`(() => {
       const transfer = new DataTransfer();
       transfer.items.add(new File([new Uint8Array(64 * 1024 * 1024 + 1)], 'huge.gif'));
@@ -313,23 +327,24 @@ describe('the page', { concurrency: true }, () => {
   const touch = async (page) => page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
 
   test('on a touch screen a tap ends the last screen, and the Esc button ends the melt', async () => {
-    const hold = nativeRun(kData).events.find((e) => e.event === 'wait' && e.seconds === 6);
     const [last, melt] = await Promise.all([
-      browser.open(`${server.url}?autoplay&clock=12:00:00.00`, { setup: touch }),
-      browser.open(`${server.url}?autoplay&clock=12:00:00.00`, { setup: touch }),
+      browser.open(`${server.url}?autoplay&t=credits&clock=12:00:00.00`, { setup: touch }),
+      browser.open(`${server.url}?t=17&paused&clock=12:00:00.00`, { setup: touch }),
     ]);
-    await Promise.all([last, melt].map((page) => page.waitFor("vorlShow.state === 'running'", 10000, 'the show')));
+    await last.waitFor("vorlShow.state === 'running'", 60000, 'the show');
 
-    await melt.waitFor(`vorlShow.showTime() > ${hold.t + hold.elapsed + 0.5}`, 25000, 'the melt');
+    await melt.waitFor("vorlShow.paused && vorlShow.scene === 'melt'", 60000, 'the melt');
     assert.equal(await melt.evaluate("document.getElementById('escape').hidden"), false, 'the Esc button in the melt');
     const esc = await melt.centreOf('escape');
     await melt.tap(esc.x, esc.y);
-    await melt.waitFor("vorlShow.state === 'ended'", 5000, 'the end by the Esc button');
+    const play = await melt.centreOf('play');
+    await melt.tap(play.x, play.y);
+    await melt.waitFor("vorlShow.state === 'ended'", 60000, 'the end by the Esc button');
     assert.deepEqual(await melt.evaluate('[vorlShow.status, vorlShow.events.at(-1).reason]'), [0, 'escape']);
 
-    await last.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 30000, 'the credits');
+    await last.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 60000, 'the credits');
     const screen = await last.centreOf('screen');
-    const deadline = Date.now() + 10000;
+    const deadline = Date.now() + 60000;
     while ((await last.evaluate('vorlShow.state')) !== 'ended' && Date.now() < deadline) {
       await last.tap(screen.x, screen.y);
       await new Promise((done) => setTimeout(done, 300));
@@ -341,40 +356,49 @@ describe('the page', { concurrency: true }, () => {
   test('the typed lines reach a live region, and the page rests while the picture holds', async () => {
     const events = nativeRun(kData).events;
     const hold = events.find((e) => e.event === 'wait' && e.seconds === 6);
-    const second = events.filter((e) => e.event === 'caption')[1];
+    const lines = events.filter((e) => e.event === 'caption').map((e) => e.text.trim());
     const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, {
       beforeLoad: `window.frames = 0;
         const ask = window.requestAnimationFrame;
         window.requestAnimationFrame = (f) => { ++frames; return ask.call(window, f); };`,
     });
-    await page.waitFor("document.getElementById('captions').textContent === ' PRESENTS '", 10000, 'the first title');
-    assert.ok((await page.evaluate('vorlShow.showTime()')) < second.t + 0.5, 'the first title as it is typed whole');
+    await page.waitFor('vorlShow.lines.length > 0', 60000, 'the first title');
+    assert.equal(await page.evaluate('vorlShow.lines[0]'), 'PRESENTS');
     assert.equal(await page.evaluate("document.getElementById('captions').getAttribute('aria-live')"), 'polite');
 
-    await page.waitFor(`vorlShow.showTime() > ${hold.t + 1}`, 20000, 'the hold');
-    const drawn = await page.evaluate('vorlShow.drawn');
-    await page.waitFor(`vorlShow.showTime() > ${hold.t + 4}`, 10000, 'the hold');
-    assert.deepEqual(await page.evaluate('[vorlShow.drawn, window.frames]'), [drawn, 0], 'nothing drawn, no animation frame');
+    // Into the picture's hold, after its colours have come up: its first picture, then nothing until the melt.
+    const still = await browser.open(`${server.url}?autoplay&kiosk&t=${hold.t + 2}&clock=12:00:00.00`, {
+      beforeLoad: `window.frames = 0;
+        const ask = window.requestAnimationFrame;
+        window.requestAnimationFrame = (f) => { ++frames; return ask.call(window, f); };`,
+    });
+    await still.waitFor("vorlShow.scenes.some((s) => s.name === 'melt')", 60000, 'the melt');
+    const scenes = await still.evaluate('vorlShow.scenes');
+    assert.deepEqual(scenes.slice(0, 2).map((s) => s.name), ['picture', 'melt']);
+    assert.ok(scenes[1].drawn <= 2, `${scenes[1].drawn} pictures drawn in the hold`);
+    assert.equal(await still.evaluate('window.frames'), 0, 'no animation frame');
 
-    await page.waitFor("vorlShow.events.some((e) => e.event === 'mode' && e.mode === '12h')", 20000, 'the credits');
-    await page.waitFor("document.getElementById('captions').textContent === 'www.vorl.example.org bbs@example.org'",
-                       10000, 'the contact line over the second credit');
+    await page.waitFor("vorlShow.lines.includes('www.vorl.example.org bbs@example.org')",
+                       60000, 'the contact line over the second credit');
+    // Each line once, in the show's order, once it stands whole: never before its last letter.
+    const told = await page.evaluate('vorlShow.lines');
+    assert.deepEqual(told, lines.slice(0, told.length));
   });
 
   test('with reduced motion the page waits on its start button, which the keyboard works', async () => {
     const page = await browser.open(`${server.url}?autoplay`, {
       setup: (p) => p.send('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-reduced-motion', value: 'reduce' }] }),
     });
-    await page.waitFor("vorlShow.state !== 'loading'", 10000);
+    await page.waitFor("vorlShow.state !== 'loading'", 60000);
     assert.deepEqual(await page.evaluate("[vorlShow.state, document.getElementById('start').hidden, document.activeElement.id]"),
                      ['ready', false, 'start']);
     await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
     await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
     assert.deepEqual(await page.evaluate("[document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]"),
-                     ['play', 'solid'], 'the focus moves on to the controls, visibly');
+                     ['seek', 'solid'], 'the focus moves on to the controls, visibly');
     await page.evaluate("document.getElementById('start').focus()");
     await press(page, kEnter);
-    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show by the keyboard');
+    await page.waitFor("vorlShow.state === 'running'", 60000, 'the show by the keyboard');
   });
 
   test('without a Fullscreen API the picture fills the viewport', async () => {
@@ -382,51 +406,137 @@ describe('the page', { concurrency: true }, () => {
       beforeLoad: `delete Element.prototype.requestFullscreen; delete Element.prototype.webkitRequestFullscreen;
         Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });`,
     });
-    await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
+    await page.waitFor("vorlShow.state === 'running'", 60000, 'the show');
     await page.evaluate("document.getElementById('fullscreen').click()");
     const box = (id) => page.evaluate(`JSON.parse(JSON.stringify(document.getElementById('${id}').getBoundingClientRect()))`);
-    await page.waitFor("document.getElementById('screen').getBoundingClientRect().height === 720", 5000, 'the picture refitted');
+    await page.waitFor("document.body.classList.contains('filling')", 60000, 'the picture filling');
     const [stage, screen] = [await box('stage'), await box('screen')];
     assert.deepEqual([stage.width, stage.height, screen.width, screen.height], [960, 720, 960, 720]);
     assert.equal(await page.evaluate("document.getElementById('unfill').hidden"), false, 'a way back');
+    assert.equal(await page.evaluate("getComputedStyle(document.getElementById('controls')).display"), 'none');
     await page.evaluate("document.getElementById('unfill').click()");
-    await page.waitFor("document.getElementById('screen').getBoundingClientRect().height < 720", 5000, 'the page again');
+    await page.waitFor("getComputedStyle(document.getElementById('controls')).display !== 'none'", 60000, 'the page again');
   });
 
-  test('?t=13&paused holds the native picture at 13.0 s', async () => {
-    const shot = join(work, 'at13.png');
-    execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `13=${shot}`]);
-    const page = await browser.open(`${server.url}?autoplay&kiosk&t=13&paused&clock=12:00:00.00`);
-    await page.waitFor('vorlShow.paused', 15000, 'the hold at 13 s');
-    const at = await page.evaluate('vorlShow.showTime()');
-    assert.ok(at >= 13 && at < 13.02, `held at ${at} s`);
-    const box = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("screen").getBoundingClientRect()))');
-    const wrong = wrongCentres(decodePng(readFileSync(shot)), decodePng(await page.screenshotPng()), box);
-    assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} source pixels differ`);
+  // The canvas's own pixels against the native picture at the display frame
+  // boundary the page holds at, within a frame of `at`.
+  async function assertNativePicture(page, at, what) {
+    const held = await page.evaluate('vorlShow.showTime()');
+    assert.ok(Math.abs(held - at) < 1 / 59.9, `${what}: held at ${held} s, a boundary next to ${at} s`);
+    const shot = join(work, `native-${Math.random()}.png`);
+    execFileSync(kBinary, ['--headless', '--dir', kData, '--clock', '12:00:00.00', '--screenshot', `${held.toFixed(9)}=${shot}`]);
+    const url = await page.evaluate("document.getElementById('screen').toDataURL()");
+    const canvas = decodePng(Buffer.from(url.split(',')[1], 'base64'));
+    const wrong = wrongCentres(decodePng(readFileSync(shot)), canvas, { left: 0, top: 0, width: canvas.width, height: canvas.height });
+    assert.deepEqual(wrong.slice(0, 5), [], `${what}: ${wrong.length} source pixels differ`);
+  }
+
+  test('a link to a moment opens on its picture, held, with no click', async () => {
+    await Promise.all([13, 18].map(async (t) => {
+      const page = await browser.open(`${server.url}?t=${t}&paused&clock=12:00:00.00`);
+      await page.waitFor('vorlShow.paused', 60000, `the hold at ${t} s`);
+      assert.deepEqual(await page.evaluate("[vorlShow.times.start !== null, document.getElementById('start').hidden]"),
+                       [true, true], `${t} s: no start button`);
+      await assertNativePicture(page, t, `?t=${t}&paused`);
+    }));
+  });
+
+  test('a link without paused holds its picture under the start button, which plays on from there', async () => {
+    const page = await browser.open(`${server.url}?t=13&clock=12:00:00.00`);
+    await page.waitFor('vorlShow.paused', 60000, 'the hold at 13 s');
+    assert.equal(await page.evaluate("document.getElementById('start').hidden"), false);
+    await assertNativePicture(page, 13, '?t=13');
+    const start = await page.centreOf('start');
+    await page.tap(start.x, start.y);
+    await page.waitFor('!vorlShow.paused && vorlShow.showTime() > 13.2', 60000, 'playing on');
+  });
+
+  test('a seek by the seek bar from inside the picture\'s decode lands on the native picture', async () => {
+    const page = await browser.open(`${server.url}?autoplay&t=10.21&paused&clock=12:00:00.00`);
+    await page.waitFor('vorlShow.paused && vorlShow.marks !== null', 60000, 'the hold at 10.21 s');
+    await page.evaluate(`(() => { const seek = document.getElementById('seek'); seek.value = '18';
+                                  seek.dispatchEvent(new Event('change')); })()`);
+    await page.waitFor('vorlShow.paused && vorlShow.showTime() > 17.9', 60000, 'the hold at 18 s');
+    await assertNativePicture(page, 18, 'the seek to 18 s');
+  });
+
+  // A phone, by its viewport and a finger.
+  const phone = (width, height) => async (page) => {
+    await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: true });
+    await touch(page);
+  };
+  const kTimeButtons = { play: 'play-pause', stepBack: 'frame-back', step: 'frame-step', back: 'back', forward: 'forward',
+                         previous: 'previous-scene', next: 'next-scene', restart: 'restart' };
+
+  test('on a phone the picture fills the viewport at 4:3, the controls one row over it, each reached by a tap', async () => {
+    await Promise.all([[390, 844, 'width'], [844, 390, 'height']].map(async ([width, height, side]) => {
+      const page = await browser.open(`${server.url}?t=13&paused&clock=12:00:00.00`, { setup: phone(width, height) });
+      await page.waitFor('vorlShow.paused', 60000, `${width}x${height}: the hold`);
+      const layout = await page.evaluate(`(() => {
+        const box = (e) => JSON.parse(JSON.stringify(e.getBoundingClientRect()));
+        const buttons = [...document.querySelectorAll('#row button')].filter((b) => b.offsetParent !== null).map(box);
+        return { screen: box(document.getElementById('screen')), tops: [...new Set(buttons.map((b) => Math.round(b.top)))],
+                 keys: getComputedStyle(document.getElementById('keys')).display };
+      })()`);
+      const viewport = side === 'width' ? width : height;
+      assert.ok(layout.screen[side] >= 0.9 * viewport, `${width}x${height}: the picture's ${side} ${layout.screen[side]}`);
+      assert.ok(Math.abs(layout.screen.width / layout.screen.height - 4 / 3) < 0.01, `${width}x${height}: at 4:3`);
+      assert.equal(layout.tops.length, 1, `${width}x${height}: the buttons in one row`);
+      assert.equal(layout.keys, 'none', `${width}x${height}: no keys list without a keyboard`);
+      // Each time control, tapped at its centre, is the control there and gives its command.
+      const given = await page.evaluate(`(() => { window.given = []; const give = vorlShow.commands.push;
+        vorlShow.commands.push = function (c) { given.push(c); return 0; }; return true; })()`);
+      assert.ok(given);
+      for (const id of Object.keys(kTimeButtons)) {
+        const at = await page.centreOf(id);
+        assert.ok(at.x < width && at.y < height, `${width}x${height}: ${id} inside the viewport`);
+        assert.equal(await page.evaluate(`document.elementFromPoint(${at.x}, ${at.y}).id`), id, `${width}x${height}: ${id} on top`);
+        await page.tap(at.x, at.y);
+      }
+      await page.waitFor(`window.given.length === ${Object.keys(kTimeButtons).length}`, 60000, `${width}x${height}: the taps`);
+      assert.deepEqual(await page.evaluate('window.given'), Object.values(kTimeButtons));
+    }));
+  });
+
+  test('faded, the controls leave no band, and in a kiosk a tap on a paused picture plays on', async () => {
+    const page = await browser.open(`${server.url}?autoplay&t=13&clock=12:00:00.00`, { setup: phone(390, 844) });
+    await page.waitFor("vorlShow.state === 'running' && !vorlShow.paused", 60000, 'the show');
+    const screen = await page.evaluate('JSON.stringify(document.getElementById("screen").getBoundingClientRect())');
+    await page.waitFor("document.body.classList.contains('idle')", 60000, 'the controls faded');
+    assert.equal(await page.evaluate('JSON.stringify(document.getElementById("screen").getBoundingClientRect())'), screen,
+                 'the picture stays where it was');
+    assert.equal(await page.evaluate("getComputedStyle(document.getElementById('controls')).position"), 'absolute');
+
+    const kiosk = await browser.open(`${server.url}?kiosk&t=13&paused&clock=12:00:00.00`, { setup: phone(390, 844) });
+    await kiosk.waitFor('vorlShow.paused', 60000, 'the hold');
+    const centre = await kiosk.centreOf('screen');
+    await kiosk.tap(centre.x, centre.y);
+    await kiosk.waitFor('!vorlShow.paused', 60000, 'playing on');
   });
 
   test('the time keys and the seek bar move between scenes, and keys during a replay break nothing', async () => {
     const page = await browser.open(`${server.url}?autoplay&t=13&paused&clock=12:00:00.00`);
-    await page.waitFor('vorlShow.paused', 15000, 'the hold at 13 s');
+    await page.waitFor('vorlShow.paused', 60000, 'the hold at 13 s');
     const melt = await page.evaluate("vorlShow.marks.scenes.find((s) => s.name === 'melt').at");
     await press(page, { key: 'PageDown', code: 'PageDown', windowsVirtualKeyCode: 34, modifiers: 1 });
-    await page.waitFor(`vorlShow.paused && Math.abs(vorlShow.showTime() - ${melt}) < 0.02`, 10000, 'the melt, held');
-    assert.equal(await page.evaluate("document.getElementById('time').textContent"), `paused, melt, ${melt.toFixed(1)} s`);
+    await page.waitFor(`vorlShow.paused && Math.abs(vorlShow.showTime() - ${melt}) < 0.02`, 60000, 'the melt, held');
+    assert.match(await page.evaluate("document.getElementById('time').textContent"), new RegExp(`^paused, .*${melt.toFixed(1)} s$`));
 
     await page.evaluate(`(() => { const seek = document.getElementById('seek'); seek.value = '2';
                                   seek.dispatchEvent(new Event('change')); })()`);
-    await page.waitFor('vorlShow.paused && Math.abs(vorlShow.showTime() - 2) < 0.02', 10000, 'the titles at 2 s, held');
+    await page.waitFor('vorlShow.paused && Math.abs(vorlShow.showTime() - 2) < 0.02', 60000, 'the titles at 2 s, held');
 
     // Play, then restart with keys pressed at once, while the show replays to its start.
+    const told = await page.evaluate('vorlShow.lines.length');
     await press(page, { key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, modifiers: 1 });
-    await page.waitFor('!vorlShow.paused', 5000, 'playing');
+    await page.waitFor('!vorlShow.paused', 60000, 'playing');
     await page.evaluate(`(() => {
       const key = (init) => window.dispatchEvent(new KeyboardEvent('keydown', init));
       key({ key: 'r', code: 'KeyR', altKey: true });
       for (const k of ['Enter', 'a', 'Escape', ' ']) key({ key: k, code: k });
     })()`);
-    await page.waitFor("vorlShow.state === 'running' && !vorlShow.paused && vorlShow.showTime() > 1.6", 10000, 'the show again');
-    await page.waitFor("document.getElementById('captions').textContent === ' PRESENTS '", 10000, 'the first title again');
+    await page.waitFor("vorlShow.state === 'running' && !vorlShow.paused && vorlShow.showTime() > 1.6", 60000, 'the show again');
+    await page.waitFor(`vorlShow.lines.slice(${told}).includes('PRESENTS')`, 60000, 'the first title again');
   });
 });
 

@@ -27,14 +27,10 @@ class Dma : public ::testing::Test {
     bus.Out(reg(2 * k + 1), static_cast<uint8_t>(count >> 8));
     bus.Out(reg(0x0A), static_cast<uint8_t>(k));
   }
-  std::vector<int> Drain(int channel, int most = 100) {
-    std::vector<int> units;
-    while (most-- > 0)
-      if (auto unit = dma.Transfer(channel))
-        units.push_back(*unit);
-      else
-        break;
-    return units;
+  std::vector<int> Drain(int channel, size_t most = 100) {
+    std::vector<uint16_t> units(most);
+    units.resize(dma.TransferRun(channel, units));
+    return {units.begin(), units.end()};
   }
   Clock clock;
   PortBus bus{clock};
@@ -56,7 +52,7 @@ TEST_F(Dma, AddressAndCountReadBackThroughTheFlipFlop) {
   bus.Out(0x0C, 0);
   EXPECT_EQ(bus.In(0x06), 0x34);
   EXPECT_EQ(bus.In(0x06), 0x12);
-  dma.Transfer(3);
+  Drain(3, 1);
   EXPECT_EQ(bus.In(0x07), 0x0F);
   EXPECT_EQ(bus.In(0x07), 0x00);
   EXPECT_EQ(bus.In(0x82), 0x05);
