@@ -47,8 +47,10 @@ DecodedStream::DecodedStream(const std::filesystem::path& file, AVMediaType type
   const AVStream* stream = format_->streams[stream_];
   timeBase_ = stream->time_base;
   codec_.reset(avcodec_alloc_context3(decoder));
-  if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0 ||
-      avcodec_open2(codec_.get(), decoder, nullptr) < 0)
+  if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0)
+    throw VideoError("no memory");
+  codec_->thread_count = 0;  // as many as there are cores: decoding gives the same frames on any count
+  if (avcodec_open2(codec_.get(), decoder, nullptr) < 0)
     throw VideoError("cannot decode its " + std::string(av_get_media_type_string(type)));
 }
 
