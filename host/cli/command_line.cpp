@@ -234,6 +234,21 @@ Options Interpret(const Words& words, Options options) {
     throw BadArgument{"--captions wants a file ending in .vtt or .srt, not '" + options.captions->string() +
                       "'"};
   InterpretVideo(words, options);
+  // The defaults of this version, said in the recipe so that another replays the same.
+  if (options.recordVideo && !words.videoSize)
+    options.recipe.push_back("--video-size=" + std::to_string(options.videoWidth) + "x" +
+                             std::to_string(options.videoHeight));
+  bool rated = options.recordVideo &&
+               (options.recordVideo->extension() == ".mp4" || options.recordVideo->extension() == ".webm");
+  if (rated && !words.videoFps && options.videoFps)
+    options.recipe.push_back("--video-fps=" + std::to_string(*options.videoFps));
+  if (options.verify) {
+    if (options.recordVideo)
+      throw BadArgument{"--verify replays the show into a video of its own: no --record-video"};
+    if (options.verify->extension() != ".mkv")
+      throw BadArgument{"--verify checks .mkv videos, not '" + options.verify->string() + "'"};
+    options.headless = true;
+  }
   if (words.look || words.period) options.look = LookNamed(words.look.value_or("crt"));
   options.periodSound = words.sound ? *words.sound == "period" : words.period;
   options.startAt = ParseMoment(words.startAt, "--start-at");
@@ -263,6 +278,18 @@ Exit BadCommandLine(std::string_view why) {
     }
   }
   return {kBadCommandLine, "vorl-intro: " + line + " (try --help)\n", line};
+}
+
+// The options that shape the show and its video, as given, so that a replay
+// parses them again the same way.
+std::vector<std::string> RecipeOf(const CLI::App& app) {
+  std::vector<std::string> recipe;
+  for (const char* name : {"--speed", "--clock", "--key", "--env", "--sb-port", "--sb-dma", "--video-size",
+                           "--video-fps", "--start-at", "--stop-at", "--look", "--sound"})
+    for (const std::string& value : app.get_option(name)->results()) recipe.push_back(name + ("=" + value));
+  for (const char* flag : {"--no-sound-card", "--period"})
+    if (app.get_option(flag)->count() > 0) recipe.push_back(flag);
+  return recipe;
 }
 
 }  // namespace
@@ -341,6 +368,12 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
       ->check(CLI::Range(1, 16).description(""));
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
+  app.add_option("--verify", options.verify,
+                 "replay the show a .mkv video was made from, by the recipe in its tags, and compare every "
+                 "frame and sound sample: says exact (status 0), or names the first that differs, or why "
+                 "the file cannot be checked (status 1)")
+      ->type_name("FILE.mkv")
+      ->check(CLI::ExistingFile.description(""));
   app.add_option("--look", words.look,
                  "the picture sharp, or as a 31 kHz monitor of the time drew it, in every output (default "
                  "sharp; Alt+C switches in the window)")
@@ -356,6 +389,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   try {
     app.parse(argc, argv);
     options.arguments.assign(argv, argv + argc);
+    options.recipe = RecipeOf(app);
     return Interpret(words, std::move(options));
   } catch (const CLI::CallForHelp&) {
     return Exit{0, app.help()};

@@ -49,7 +49,10 @@ struct Speed {
 struct Options {
   // The command line as given, for a module that reads it again in its own runtime.
   std::vector<std::string> arguments;
-  std::filesystem::path dir;  // empty: the data folder beside the program
+  // The options that shape the show, each as --name=value, as given: a video's recipe.
+  std::vector<std::string> recipe;
+  std::optional<std::filesystem::path> verify;  // a video to check against a replay
+  std::filesystem::path dir;                    // empty: the data folder beside the program
   bool headless = false;
   Speed speed;
   std::optional<double> clock;  // seconds since midnight

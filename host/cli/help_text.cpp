@@ -50,7 +50,9 @@ Exit status:
   0                           the show ended: the final key, Esc in the melt, or
                               the window closed
   1                           one of the show's failure messages (also on
-                              standard error)
+                              standard error); with --verify, a frame or sound
+                              sample that differs, or a file that cannot be
+                              checked (no recipe, other show files)
   2                           the system's fatal error report, such as
                               "Illegal function call"
   64                          a bad command line

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "tools/gifenc/gif_blocks.h"
 #include "tools/gifenc/lzw_encoder.h"
@@ -22,6 +24,12 @@ std::string Word(int value) {
 // Loop for ever.
 std::string LoopForEver() {
   return gifenc::ExtensionBlock({0xFF, {"NETSCAPE2.0", std::string("\x01", 1) + Word(0)}});
+}
+
+std::string Comment(std::string_view text) {
+  gifenc::Extension comment{0xFE, {}};
+  for (size_t at = 0; at < text.size(); at += 255) comment.subBlocks.emplace_back(text.substr(at, 255));
+  return gifenc::ExtensionBlock(comment);
 }
 
 gifenc::Colour ColourOf(uint32_t pixel) {
@@ -51,8 +59,12 @@ std::optional<Rect> Changed(const std::vector<uint32_t>& now, const std::vector<
 
 }  // namespace
 
-GifClip::GifClip(int width, int height, uint8_t aspect)
-    : width_(width), height_(height), canvas_(static_cast<size_t>(width) * height, 0), aspect_(aspect) {
+GifClip::GifClip(int width, int height, uint8_t aspect, std::string comment)
+    : width_(width),
+      height_(height),
+      canvas_(static_cast<size_t>(width) * height, 0),
+      aspect_(aspect),
+      comment_(std::move(comment)) {
   if (width > 0xFFFF || height > 0xFFFF) throw std::invalid_argument("a GIF is at most 65535 pixels a side");
 }
 
@@ -126,6 +138,7 @@ void GifClip::Write(const Waiting& frame, int64_t delay) {
                             aspect_);
     bytes_ += gifenc::ColourTable(entries);
     bytes_ += LoopForEver();
+    if (!comment_.empty()) bytes_ += Comment(comment_);
   }
   // Leave each frame in place; the next draws over it.
   uint8_t packed = 1 << 2 | (transparent ? 1 : 0);

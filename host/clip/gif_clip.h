@@ -21,7 +21,8 @@ namespace host {
 class GifClip {
  public:
   // `aspect` is the format's pixel aspect byte: (width / height of a pixel) x 64 - 15.
-  GifClip(int width, int height, uint8_t aspect);
+  // `comment`, when given, goes in the file as its comment.
+  GifClip(int width, int height, uint8_t aspect, std::string comment = {});
 
   // The picture shown from `at` (from 0, the clip's start): width x height 0RGB words.
   void Show(const uint32_t* pixels, machine::Nanos at);
@@ -42,6 +43,7 @@ class GifClip {
   std::optional<Waiting> ready_;  // its time known, to be written
   std::optional<Waiting> held_;   // the picture on show, its time not yet known
   uint8_t aspect_;
+  std::string comment_;
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "host/files/output_file.h"
 
@@ -14,11 +15,11 @@ uint8_t FourByThreeAspect(int width, int height) {
   return static_cast<uint8_t>(std::clamp(std::lround(pixel * 64 - 15), 1L, 255L));
 }
 
-GifRecording::GifRecording(std::filesystem::path file, int width, int height)
+GifRecording::GifRecording(std::filesystem::path file, int width, int height, std::string comment)
     : file_(std::move(file)),
       width_(width),
       height_(height),
-      clip_(std::in_place, width, height, FourByThreeAspect(width, height)),
+      clip_(std::in_place, width, height, FourByThreeAspect(width, height), std::move(comment)),
       scaled_(static_cast<size_t>(width) * height) {}
 
 void GifRecording::Picture(const machine::Picture& picture, RowSpan, machine::Nanos at) {

@@ -14,7 +14,8 @@ namespace host {
 // colours. The file is written whole when the show ends.
 class GifRecording final : public ShowSink {
  public:
-  GifRecording(std::filesystem::path file, int width, int height);
+  // `comment`, when given, goes in the file as its comment.
+  GifRecording(std::filesystem::path file, int width, int height, std::string comment = {});
 
   // After a seek the clip goes on from where it stood, in the order shown.
   void Begin(machine::Nanos at) override { origin_ = at - reached_; }

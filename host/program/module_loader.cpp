@@ -140,7 +140,7 @@ std::optional<int> LoadWindowAndRun(const Options& options, PngWriter) {
 }
 
 int RunHeadlessOrLoadVideo(const Options& options, PngWriter writePng) {
-  if (!options.recordVideo) return RunHeadless(options, writePng);
+  if (!options.recordVideo && !options.verify) return RunHeadless(options, writePng);
   std::string error;
   HoldStopSignals();
   auto* entry = LoadEntry<VideoEntry>(VORL_VIDEO_MODULE, kVideoEntryName, error);

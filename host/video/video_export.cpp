@@ -6,8 +6,10 @@
 #include "host/files/captions_file.h"
 #include "host/files/output_file.h"
 #include "host/marks/show_marks.h"
+#include "host/video/recipe.h"
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
+#include "host/video/video_verify.h"
 
 namespace host {
 namespace {
@@ -36,7 +38,8 @@ struct ShowSpan {
 
 ShowSpan SpanOf(const Options& options, ShowOutput& output) {
   machine::Nanos from = options.startAt ? output.Resolve(*options.startAt, "--start-at") : machine::Nanos{0};
-  machine::Nanos to = options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
+  machine::Nanos to =
+      options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   return {from, to};
 }
 
@@ -59,8 +62,9 @@ ShowMarks MarksWithin(const ShowMarks& show, ShowSpan span) {
 // A clip needs no encoder library: it is ours.
 int RunGifRecording(const Options& options, ShowOutput& output,
                     const std::function<void(const ProgramEnded&)>& ended) {
-  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight);
   ShowSpan span = SpanOf(options, output);
+  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight,
+                    RecipeText(options, span.from));
   VideoProgress progress(
       *options.recordVideo, [&] { return clip.FramesShown(); }, span.to - span.from);
   output.AddSink(clip);
@@ -80,7 +84,9 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
-    settings.marks = MarksWithin(output.MarksMayReplay(), SpanOf(options, output));
+    ShowSpan span = SpanOf(options, output);
+    settings.marks = MarksWithin(output.MarksMayReplay(), span);
+    settings.tags = RecipeTags(options, span.from);
     if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
       std::cerr << "vorl-intro: --record-video '" << settings.file.string()
                 << "': this FFmpeg has no encoder " << Joined(missing) << "\n";
@@ -112,6 +118,7 @@ int RunShowRecording(const Options& options, ShowOutput& output,
 }
 
 int RunHeadlessRecording(const Options& options, PngWriter writePng) {
+  if (options.verify) return VerifyVideo(options, writePng);
   ShowOutput output(options, HostKind::kHeadless, writePng);
   return RunShowRecording(options, output);
 }

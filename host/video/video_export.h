@@ -14,7 +14,7 @@ namespace host {
 int RunShowRecording(const Options& options, ShowOutput& output,
                      const std::function<void(const ProgramEnded&)>& ended = {});
 
-// The headless host with the video.
+// The headless host with the video, or checking the one --verify names.
 int RunHeadlessRecording(const Options& options, PngWriter writePng);
 
 }  // namespace host

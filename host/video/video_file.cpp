@@ -43,8 +43,11 @@ constexpr char kTitle[] = "VORL intro";
 constexpr char kMadeOn[] = "2026-12-23T00:00:00.000000Z";
 
 // Names the show, the same in every file of it.
-int Describe(AVFormatContext* format) {
+int Describe(AVFormatContext* format, const std::map<std::string, std::string>& tags) {
   if (int result = av_dict_set(&format->metadata, "title", kTitle, 0); result < 0) return result;
+  for (const auto& [name, value] : tags)
+    if (int result = av_dict_set(&format->metadata, name.c_str(), value.c_str(), 0); result < 0)
+      return result;
   return av_dict_set(&format->metadata, "creation_time", kMadeOn, 0);
 }
 
@@ -169,7 +172,7 @@ VideoFile::VideoFile(const VideoSettings& settings)
     rate_ = Rate{1'000'000'000, ArchiveFramePeriod()};
   else if (settings.fps)
     rate_ = Rate{*settings.fps, 1};
-  Check(Describe(format_.get()), "cannot describe the show");
+  Check(Describe(format_.get(), settings.tags), "cannot describe the show");
   OpenVideo();
   if (settings.form != VideoForm::Archive) OpenSound(CodecsFor(settings.form).sound, kSharingSoundRate, 2);
   if (settings.marks && !settings.marks->captions.empty())
@@ -190,7 +193,8 @@ VideoFile::VideoFile(const VideoSettings& settings)
 // Once every stream is there; the packets made before it follow.
 void VideoFile::WriteHeader() {
   AVDictionary* options = nullptr;
-  if (settings_.form == VideoForm::Sharing) av_dict_set(&options, "movflags", "+faststart", 0);
+  if (settings_.form == VideoForm::Sharing)
+    av_dict_set(&options, "movflags", "+faststart+use_metadata_tags", 0);
   int written = avformat_write_header(format_.get(), &options);
   av_dict_free(&options);
   Check(written, "cannot write");

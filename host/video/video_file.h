@@ -46,6 +46,7 @@ struct VideoSettings {
   // the show's marks are not known before it runs.
   std::optional<ShowMarks> marks;
   Look look = Look::kSharp;
+  std::map<std::string, std::string> tags;  // the file's own, beside its title
 };
 
 // The encoders that `form` needs and this FFmpeg build lacks, by name.

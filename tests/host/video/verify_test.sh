@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# --verify against a video written here and against copies changed by ffmpeg in
+# one frame or one sound sample, the recipe's tags kept.
+#   verify_test.sh PROGRAM DATA_FOLDER
+set -euo pipefail
+program=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failed=0
+check() {  # what, wanted status, wanted pattern, command...
+  local what=$1 status=$2 pattern=$3 got=0
+  shift 3
+  "$@" >out 2>err || got=$?
+  if [ "$got" -ne "$status" ] || ! grep -qE -e "$pattern" out err; then
+    echo "FAIL $what: status $got, wanted $status and /$pattern/" >&2
+    cat out err >&2
+    failed=1
+  else
+    echo "ok $what"
+  fi
+}
+verify() { "$program" --verify "$@" --dir "$data"; }
+
+# The card's sound and the picture, more than 1000 frames, small and cheap.
+"$program" --headless --dir "$data" --start-at sound --stop-at credits --video-size 320x240 \
+  --record-video show.mkv 2>/dev/null
+start=$(ffprobe -v error -show_entries format_tags=VORL_SHOW_START -of csv=p=0 show.mkv)
+showTime() { awk -v a="$1" -v b="$start" 'BEGIN { printf "%.3f", a + b }'; }
+check "exact" 0 "'show.mkv' is exact: its [0-9]+ frames and [0-9]+ sound samples" verify show.mkv
+
+ffmpeg -v error -i show.mkv -map 0 -map_metadata 0 -fps_mode passthrough \
+  -vf "drawbox=x=10:y=10:w=20:h=20:color=red:t=fill:enable='eq(n,1000)'" \
+  -c:v libx264rgb -qp 0 -preset ultrafast -c:a copy -c:s copy frame.mkv
+frameAt=$(ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 show.mkv | cut -d, -f1 | grep . | sed -n 1001p)
+check "one frame changed" 1 "frame 1000 \(show time $(showTime "$frameAt") s\) differs" verify frame.mkv
+
+# One sample of the card's, its high byte: the card's own byte changed.
+ffmpeg -v error -i show.mkv -map 0:a -f s16le sound.raw
+sample=50000
+rate=$(ffprobe -v error -select_streams a -show_entries stream=sample_rate -of csv=p=0 show.mkv)
+byte=$(od -An -tu1 -j $((sample * 2 + 1)) -N1 sound.raw | tr -d ' ')
+printf "\\x$(printf %02x $(((byte + 1) % 256)))" | dd of=sound.raw bs=1 seek=$((sample * 2 + 1)) conv=notrunc 2>/dev/null
+ffmpeg -v error -i show.mkv -f s16le -ar "$rate" -ac 1 -i sound.raw -map 0:v -map 1:a -map 0:s? -map_metadata 0 \
+  -c:v copy -c:s copy -c:a flac sample.mkv
+check "one sample changed" 1 "sound sample $sample \(show time $(showTime "$(awk -v s=$sample -v r="$rate" 'BEGIN { print s / r }')") s\) differs" \
+  verify sample.mkv
+
+ffmpeg -v error -i show.mkv -map 0 -map_metadata -1 -c copy bare.mkv
+check "no recipe" 1 "no recipe in its tags" verify bare.mkv
+cp -r "$data" changed
+printf x >>changed/kr-z12.gif
+check "other data" 1 "the show's kr-z12.gif in '.*changed' is not the one" "$program" --verify show.mkv --dir changed
+touch show.mp4
+check "not a .mkv" 64 "--verify checks .mkv videos" verify show.mp4
+
+# A clip carries the same recipe, in a comment block of its own.
+"$program" --headless --dir "$data" --start-at picture --stop-at melt --video-size 320x200 \
+  --record-video clip.gif 2>/dev/null
+check "a clip's recipe" 0 "^VORL_RECIPE=--video-size=320x200 --start-at=picture --stop-at=melt$" \
+  sh -c "ffprobe -v error clip.gif && grep -a '^VORL_' clip.gif"
+exit "$failed"
