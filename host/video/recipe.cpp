@@ -53,8 +53,10 @@ std::filesystem::path ShowFolder(const Options& options) {
 
 std::string DataHashes(const std::filesystem::path& folder) {
   std::string words;
-  for (const char* name : kShowFiles)
-    words += (words.empty() ? "" : " ") + std::string(name) + ":" + Sha256(folder / name).value_or("missing");
+  for (const char* name : kShowFiles) {
+    if (!words.empty()) words += ' ';
+    words.append(name).append(":").append(Sha256(folder / name).value_or("missing"));
+  }
   return words;
 }
 
