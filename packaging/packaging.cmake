@@ -34,6 +34,6 @@ set(CPACK_DEBIAN_VIDEO_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_VIDEO_DESCRIPTION "video export for the VORL intro
 Lets vorl-intro write the whole show as a video with its sound, much faster
 than the show itself: lossless RGB H.264 and FLAC in Matroska, each picture at
-its exact show time, H.264 and AAC in MP4 to share, or GIF and WebM clips. It is the only part of the
-show that needs FFmpeg's libraries.")
+its exact show time, H.264 and AAC in MP4 to share, or GIF and WebM clips. It
+is the only part of the show that needs FFmpeg's libraries.")
 include(CPack)

@@ -40,14 +40,15 @@ test('the page in the crt look is the native crt screenshot at every pixel', asy
     '--screenshot', `${shotAt}=${shot}`]);
   const expected = decodePng(readFileSync(shot));
 
-  // The look button, pressed as the show runs (in a kiosk the button is hidden, its handler the same).
-  const page = await browser.open(`${server.url}?autoplay&kiosk&clock=12:00:00.00`);
-  await page.waitFor("vorlShow.state === 'running'", 10000, 'the show to start');
+  // The hold, by a link to its moment; then the look button (in a kiosk the button is hidden, its
+  // handler the same), which redraws the held picture.
+  const page = await browser.open(`${server.url}?kiosk&t=${shotAt}&paused&clock=12:00:00.00`);
+  await page.waitFor('vorlShow.paused && vorlShow.drawn > 0', 60000, 'the held picture');
+  const drawn = await page.evaluate('vorlShow.drawn');
   await page.evaluate("void document.getElementById('look').click()");
   assert.equal(await page.evaluate("document.getElementById('look').getAttribute('aria-pressed')"), 'true');
-  await page.waitFor(`vorlShow.showTime() >= ${shotAt}`, 20000, 'the picture');
+  await page.waitFor(`vorlShow.drawn > ${drawn}`, 60000, 'the picture in the crt look');
   const captured = decodePng(await page.screenshotPng());
-  assert.ok((await page.evaluate('vorlShow.showTime()')) < hold.t + hold.elapsed - 0.5, 'captured inside the hold');
   assert.deepEqual([captured.width, captured.height], [1440, 1080]);
   let differing = 0;
   for (let i = 0; i < expected.rgb.length; ++i) differing += expected.rgb[i] !== captured.rgb[i];
