@@ -864,8 +864,10 @@ TEST(PictureAtAMoment, EveryFrameOfTheVideoIsTheScreenshotAtItsMoment) {
   Workspace space("picture-at");
   constexpr int kFrames = 1974, kCreditsFrom = 1466;
   std::vector<int> frames;
+  // Under the sanitizers a sparser sample: the ordinary build checks every credits frame.
+  constexpr int kEvery = VORL_SANITIZED ? 16 : 4, kEveryCredit = VORL_SANITIZED ? 4 : 1;
   for (int k = 0; k < kFrames; ++k)
-    if (k >= kCreditsFrom || k % 4 == 0) frames.push_back(k);
+    if (k % (k >= kCreditsFrom ? kEveryCredit : kEvery) == 0) frames.push_back(k);
   const int64_t period = std::llround(1e9 / 70.086);
   auto moment = [&](int k) { return SecondsText(k * period); };
   std::string shots;
