@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace host {
 namespace {
@@ -140,14 +141,10 @@ void CrtScaler::MakeBeam() {
 }
 
 RowSpan CrtScaler::Reach(RowSpan changed) const {
-  auto touches = [&](int row) { return row >= changed.first && row < changed.end; };
-  RowSpan reach{0, 0};
-  for (int y = 0; y < picture_.height; ++y) {
+  return RowsReached(changed, picture_.height, [this](int y) {
     const Line& line = down_[static_cast<size_t>(y)];
-    if (!touches(line.upper) && !touches(line.lower)) continue;
-    reach = {reach.end == 0 ? y : reach.first, y + 1};
-  }
-  return reach;
+    return std::pair{line.upper, line.lower};
+  });
 }
 
 void CrtScaler::ScaleAcross(std::span<const uint32_t> native, int row) {

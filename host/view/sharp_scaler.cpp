@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -81,14 +82,10 @@ void SharpScaler::ScaleAcross(std::span<const uint32_t> native, int row) {
 }
 
 RowSpan SharpScaler::Reach(RowSpan changed) const {
-  auto touches = [&](int row) { return row >= changed.first && row < changed.end; };
-  RowSpan reach{0, 0};
-  for (int y = 0; y < picture_.height; ++y) {
+  return RowsReached(changed, picture_.height, [this](int y) {
     const Tap& tap = down_[static_cast<size_t>(y)];
-    if (!touches(tap.first) && !touches(tap.second)) continue;
-    reach = {reach.end == 0 ? y : reach.first, y + 1};
-  }
-  return reach;
+    return std::pair{tap.first, tap.second};
+  });
 }
 
 void SharpScaler::Scale(std::span<const uint32_t> native, RowSpan changed, uint32_t* out, size_t pitch) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 namespace host {
 
@@ -22,6 +23,19 @@ struct RowSpan {
 
 // The rows of both, and those between; an empty span adds nothing.
 RowSpan Union(RowSpan a, RowSpan b);
+
+// The rows of a scaled picture that `changed` source rows reach, where output
+// row y is made from the two source rows `sources(y)` gives.
+template <typename Sources>
+RowSpan RowsReached(RowSpan changed, int height, Sources sources) {
+  auto touches = [&](int row) { return row >= changed.first && row < changed.end; };
+  RowSpan reach{0, 0};
+  for (int y = 0; y < height; ++y) {
+    auto [one, other] = sources(y);
+    if (touches(one) || touches(other)) reach = {reach.end == 0 ? y : reach.first, y + 1};
+  }
+  return reach;
+}
 
 // Where the picture goes in a window's output: the largest 4:3 rectangle that
 // fits, centred, black around it.
