@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -48,12 +47,6 @@ void OpenClosedStandardDescriptors() {
       ::_exit(kOutputFailed);
 }
 
-std::string Seconds(machine::Nanos t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f s", machine::ToSeconds(t));
-  return text;
-}
-
 // The moments the command line names, found on a quiet run of the show before
 // any output is opened, so that a line refused for one leaves every file as it
 // was. Only a headless show has an end that a screenshot can be past: a window
@@ -73,13 +66,13 @@ std::optional<std::string> RefusedMoments(const Options& options) {
     std::optional<machine::Nanos> stop;
     if (options.stopAt) stop = MomentIn(marks, *options.stopAt, "--stop-at");
     if (stop && *stop <= from)
-      return "--stop-at (" + Seconds(*stop) + ") must come after --start-at (" + Seconds(from) + ")";
+      return "--stop-at (" + MomentText(*stop) + ") must come after --start-at (" + MomentText(from) + ")";
     for (const TimedScreenshot& shot : options.screenshots) {
-      std::string named = "--screenshot at " + Seconds(shot.at) + " ('" + shot.file.string() + "')";
-      if (shot.at < from) return named + " comes before --start-at (" + Seconds(from) + ")";
-      if (stop && shot.at > *stop) return named + " comes after --stop-at (" + Seconds(*stop) + ")";
+      std::string named = "--screenshot at " + MomentText(shot.at) + " ('" + shot.file.string() + "')";
+      if (shot.at < from) return named + " comes before --start-at (" + MomentText(from) + ")";
+      if (stop && shot.at > *stop) return named + " comes after --stop-at (" + MomentText(*stop) + ")";
       if (past && shot.at > marks.length)
-        return named + " is past the end of the show, at " + Seconds(marks.length);
+        return named + " is past the end of the show, at " + MomentText(marks.length);
     }
   } catch (const std::invalid_argument& refused) {
     return refused.what();

@@ -7,21 +7,17 @@
 #include "host/session/show_session.h"
 
 namespace host {
-namespace {
-
-std::string Seconds(machine::Nanos t) {
+std::string MomentText(machine::Nanos t) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", machine::ToSeconds(t));
+  std::snprintf(text, sizeof text, "%.2f s", machine::ToSeconds(t));
   return text;
 }
-
-}  // namespace
 
 machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::string_view flag) {
   if (moment.at) {
     if (*moment.at >= marks.length)
-      throw std::invalid_argument(std::string(flag) + " " + Seconds(*moment.at) +
-                                  " s is past the end of the show, at " + Seconds(marks.length) + " s");
+      throw std::invalid_argument(std::string(flag) + " " + MomentText(*moment.at) +
+                                  " is past the end of the show, at " + MomentText(marks.length));
     return *moment.at;
   }
   auto name = SceneNamed(moment.scene);

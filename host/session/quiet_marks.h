@@ -1,9 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include "host/cli/command_line.h"
 #include "host/marks/show_marks.h"
 
 namespace host {
+
+// A show time as the messages about moments say it: "12.34 s".
+std::string MomentText(machine::Nanos t);
 
 // The show time that `moment` names in a show of these marks; throws
 // std::invalid_argument, saying so for `flag`, where it is past the show's end
