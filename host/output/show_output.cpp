@@ -132,7 +132,7 @@ ProgramEnded ShowOutput::Run() {
   machine::Nanos from = options_.startAt ? Resolve(*options_.startAt, "--start-at") : machine::Nanos{0};
   std::optional<machine::Nanos> stop;
   if (options_.stopAt) stop = Resolve(*options_.stopAt, "--stop-at");
-  if (stop && *stop <= from) throw std::invalid_argument("--stop-at must come after --start-at");
+  if (auto why = RefusedStop(from, stop)) throw std::invalid_argument(*why);
   for (;;) {
     try {
       return RunFrom(from, stop);

@@ -65,8 +65,7 @@ std::optional<std::string> RefusedMoments(const Options& options) {
         options.startAt ? MomentIn(marks, *options.startAt, "--start-at") : machine::Nanos{0};
     std::optional<machine::Nanos> stop;
     if (options.stopAt) stop = MomentIn(marks, *options.stopAt, "--stop-at");
-    if (stop && *stop <= from)
-      return "--stop-at (" + MomentText(*stop) + ") must come after --start-at (" + MomentText(from) + ")";
+    if (auto why = RefusedStop(from, stop)) return why;
     for (const TimedScreenshot& shot : options.screenshots) {
       std::string named = "--screenshot at " + MomentText(shot.at) + " ('" + shot.file.string() + "')";
       if (shot.at < from) return named + " comes before --start-at (" + MomentText(from) + ")";

@@ -28,6 +28,11 @@ machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::s
   return scene->at;
 }
 
+std::optional<std::string> RefusedStop(machine::Nanos from, std::optional<machine::Nanos> stop) {
+  if (!stop || *stop > from) return std::nullopt;
+  return "--stop-at (" + MomentText(*stop) + ") must come after --start-at (" + MomentText(from) + ")";
+}
+
 ShowMarks QuietShowMarks(const Options& options) {
   Options quiet = WithoutOutputs(options);
   timeline::Hush hush;

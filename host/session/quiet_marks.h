@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/cli/command_line.h"
@@ -14,6 +15,9 @@ std::string MomentText(machine::Nanos t);
 // std::invalid_argument, saying so for `flag`, where it is past the show's end
 // or names a scene the show lacks.
 machine::Nanos MomentIn(const ShowMarks& marks, const ShowMoment& moment, std::string_view flag);
+
+// The refusal of a stop that does not come after the start, or nothing.
+std::optional<std::string> RefusedStop(machine::Nanos from, std::optional<machine::Nanos> stop);
 
 // Runs the show once headless with none of its outputs, and gives its marks.
 // The listeners of a run under way hear nothing of it.
