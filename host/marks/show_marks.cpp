@@ -31,6 +31,17 @@ std::optional<std::string> SceneNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<CaptionCue> CuesOnShow(const std::vector<CaptionCue>& cues,
+                                   const std::function<machine::Nanos(machine::Nanos)>& boundaryFrom,
+                                   machine::Nanos end) {
+  std::vector<CaptionCue> shown;
+  for (const CaptionCue& cue : cues) {
+    machine::Nanos from = std::min(boundaryFrom(cue.from), end), to = std::min(boundaryFrom(cue.to), end);
+    if (from < to) shown.push_back({from, to, cue.text});
+  }
+  return shown;
+}
+
 ShowMarksCollector::ShowMarksCollector() : listening_([this](const timeline::Entry& entry) { Hear(entry); }) {
   marks_.scenes.push_back({"logo", machine::Nanos{0}});
 }

@@ -152,6 +152,25 @@ TEST(ShowOutput, ASeekBackOrForwardLandsOnTheShowAtThatMoment) {
   }
 }
 
+// A cue is on the display's frames: it starts at the boundary whose picture is
+// the first with its text, a change from the picture before, and ends at one.
+TEST(ShowOutput, EveryCaptionStandsFromTheFrameWhosePictureFirstHasIt) {
+  const Recorder& whole = WholeShow();
+  host::Options options = OurShow();
+  host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+  const host::ShowMarks& marks = output.MarksMayReplay();
+  ASSERT_EQ(marks.captions.size(), 112u);
+  auto isBoundary = [&](Nanos at) {
+    return std::binary_search(whole.frames.begin(), whole.frames.end(), at);
+  };
+  for (const host::CaptionCue& cue : marks.captions) {
+    std::string what = cue.text + " from " + std::to_string(machine::ToSeconds(cue.from));
+    ASSERT_TRUE(isBoundary(cue.from)) << what;
+    EXPECT_TRUE(isBoundary(cue.to) || cue.to == marks.length) << what;
+    EXPECT_FALSE(whole.PictureAt(cue.from) == whole.PictureAt(cue.from - Nanos{1})) << what;
+  }
+}
+
 // Marks asked for in the middle of a run take the platform for a quiet run: the
 // show goes on by a replay to the same frame boundary, as it was.
 TEST(ShowOutput, MarksFoundLateReplayTheShowToWhereItWas) {
