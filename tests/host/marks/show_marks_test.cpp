@@ -122,7 +122,7 @@ TEST(ShowMarks, EveryTypedLetterStartsACueThatLastsUntilTheNext) {
   }
   EXPECT_EQ(marks.captions.size(), 8u + 29 + 17 + 23 + 35);
   // The first letter of the show's first line is a blank: its first cue waits for
-  // the P, typed in the fourth step before its wait at 1.70290144 s, and first on
+  // the P, whose glyph goes into the display memory at 1.70279044 s, first on
   // show at the next frame boundary, the 120th at 70.086 Hz.
   EXPECT_EQ(marks.captions.front().from, 120 * kFrame) << "P";
 }

@@ -152,8 +152,16 @@ TEST(ShowOutput, ASeekBackOrForwardLandsOnTheShowAtThatMoment) {
   }
 }
 
+// The pixels of a picture that are not black.
+std::vector<bool> Lit(const std::vector<uint32_t>& picture) {
+  std::vector<bool> lit;
+  for (uint32_t pixel : picture) lit.push_back((pixel & 0xFFFFFF) != 0);
+  return lit;
+}
+
 // A cue is on the display's frames: it starts at the boundary whose picture is
-// the first with its text, a change from the picture before, and ends at one.
+// the first with its text, lit where the picture before was not (whatever
+// colours its letters go through), and ends at one.
 TEST(ShowOutput, EveryCaptionStandsFromTheFrameWhosePictureFirstHasIt) {
   const Recorder& whole = WholeShow();
   host::Options options = OurShow();
@@ -167,7 +175,7 @@ TEST(ShowOutput, EveryCaptionStandsFromTheFrameWhosePictureFirstHasIt) {
     std::string what = cue.text + " from " + std::to_string(machine::ToSeconds(cue.from));
     ASSERT_TRUE(isBoundary(cue.from)) << what;
     EXPECT_TRUE(isBoundary(cue.to) || cue.to == marks.length) << what;
-    EXPECT_FALSE(whole.PictureAt(cue.from) == whole.PictureAt(cue.from - Nanos{1})) << what;
+    EXPECT_FALSE(Lit(whole.PictureAt(cue.from)) == Lit(whole.PictureAt(cue.from - Nanos{1}))) << what;
   }
 }
 
