@@ -245,14 +245,17 @@ void ShowOutput::HandPicture(machine::Nanos at) {
 
 void ShowOutput::Refresh() { HandPicture(Pc().clock.Now()); }
 
+// The boundary after the one under way, though a sink has moved show time past it.
+machine::Nanos ShowOutput::FrameAfter() { return Pc().BoundaryFrom(frameAt_ + machine::Nanos{1}); }
+
 void ShowOutput::PushKey(machine::KeyStroke stroke) {
-  inputs_.push_back({frameAt_, Pc().NextFrameAt(), stroke});
+  inputs_.push_back({frameAt_, FrameAfter(), stroke});
   nextInput_ = inputs_.size();
   Pc().keys.Push(stroke);
 }
 
 void ShowOutput::PullUpTo(machine::Nanos when) {
-  inputs_.push_back({frameAt_, Pc().NextFrameAt(), when});
+  inputs_.push_back({frameAt_, FrameAfter(), when});
   nextInput_ = inputs_.size();
   Pc().clock.AdvanceTo(when);
 }

@@ -87,6 +87,7 @@ class ShowOutput {
   ProgramEnded RunFrom(machine::Nanos from, std::optional<machine::Nanos> stop);
   void Attach(machine::Nanos from);
   bool LandsAt(machine::Nanos boundary);
+  machine::Nanos FrameAfter();
   void OnFrame();
   void ApplyInputs(machine::Nanos boundary);
   void GoLive(machine::Nanos at);
