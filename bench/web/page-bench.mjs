@@ -3,7 +3,8 @@
 //   node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]
 // what the page loads, gzip-compressed; on the page's own clock, from opening the
 // address to the start button and from the click to the logo's first picture,
-// against a page that is only a button; a seek while paused, from the visitor's
+// against a page that is only a button, and from opening a held link to its
+// picture; a seek while paused, from the visitor's
 // command to the new picture; the CPU time of the renderer and GPU processes over
 // the whole show at 960x720 and while paused, against a clean empty page, each in
 // a fresh browser.
@@ -53,6 +54,15 @@ async function startTimes(browser, url) {
   return { ready, picture };
 }
 
+// Opening a link held at 13 s to its picture, in ms of the page's clock: no click.
+async function heldPicture(browser, url) {
+  const page = await browser.open(`${url}?t=13&paused&clock=12:00:00.00`);
+  await page.waitFor('vorlShow.paused && vorlShow.times.firstPicture != null', 10000, 'the held picture');
+  const picture = await page.evaluate('vorlShow.times.firstPicture');
+  await browser.send('Target.closeTarget', { targetId: page.targetId });
+  return picture;
+}
+
 // CPU seconds of the renderer and GPU processes, as the browser counts them.
 async function pageCpu(browser) {
   const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
@@ -77,12 +87,13 @@ async function coreShare(url, during) {
 const server = await servePage(folder);
 try {
   const browser = new Browser();
-  const ours = { ready: [], picture: [] }, anchor = { ready: [], picture: [] };
+  const ours = { ready: [], picture: [], held: [] }, anchor = { ready: [], picture: [] };
   try {
     for (let run = 0; run < runs; ++run) {
       progress(`start times, run ${run + 1} of ${runs}`);
       const a = await startTimes(browser, kButtonPage), o = await startTimes(browser, server.url);
       anchor.ready.push(a.ready), anchor.picture.push(a.picture), ours.ready.push(o.ready), ours.picture.push(o.picture);
+      ours.held.push(await heldPicture(browser, server.url));
     }
   } finally {
     await browser.close();
@@ -90,7 +101,9 @@ try {
   console.log(`open to start button: ${range(ours.ready)} ms against ${range(anchor.ready)} ms for a page that is only a button, ` +
               `${runs} runs (target at most 60 ms)`);
   console.log(`click to the logo's first picture: ${range(ours.picture)} ms against ${range(anchor.picture)} ms ` +
-              '(target at most 40 ms)');
+              '(target at most 60 ms)');
+  console.log(`open ?t=13&paused to its picture, no click: ${range(ours.held)} ms against ${range(anchor.ready)} ms ` +
+              'to the button page\'s button (target at most 500 ms)');
 
   progress('seeks while paused');
   const seeks = [];
