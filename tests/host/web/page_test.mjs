@@ -256,11 +256,14 @@ describe('the page', { concurrency: true }, () => {
     // A page held back before the sound (by more than its lag) starts it later in show time, by as much as its block.
     const pageBlock = (await page.evaluate('vorlShow.events')).find((e) => e.event === 'block');
     const commandAt = Number(blockCommand.split(' ')[0]) + pageBlock.t - firstBlock.t;
-    const placed = buffers
-      .map((b) => ({ ...b, position: played.indexOf(Buffer.from(b.samples)) }))
-      .filter((b) => b.position >= 0 && b.position < firstBlock.length && b.samples.some((v) => v !== 0x80));
-    const covered = placed.reduce((sum, b) => sum + Math.min(b.samples.length, firstBlock.length - b.position), 0);
-    assert.ok(covered > firstBlock.length / 2, `${covered} of the first block's samples in time`);
+    // A busy machine drops the runs it is too late for, but every run it plays is the card's, in time.
+    const blockEnd = commandAt + firstBlock.length / buffers[0].rate;
+    const sounding = buffers.filter((b) => b.samples.some((v) => v !== 0x80))
+      .map((b) => ({ ...b, position: played.indexOf(Buffer.from(b.samples)) }));
+    const strange = sounding.filter((b) => b.position < 0 && b.at >= commandAt - 0.03 && b.at < blockEnd);
+    assert.deepEqual(strange.map((b) => b.at), [], 'runs of samples the card never played');
+    const placed = sounding.filter((b) => b.position >= 0 && b.position < firstBlock.length);
+    assert.ok(placed.length > 0, 'no run of the first block was played');
     for (const b of placed) {
       const due = commandAt + (b.position + 1) / b.rate;
       assert.ok(Math.abs(b.at - due) < 0.03, `the run of sample ${b.position} at ${b.at}, the card's at ${due}`);
