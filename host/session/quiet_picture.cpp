@@ -5,31 +5,37 @@
 #include "platform/timeline.h"
 
 namespace host {
-namespace {
 
-machine::Frame* taken = nullptr;  // where the run's one screenshot goes
-
-bool Take(const machine::Frame& frame, const std::filesystem::path&) {
-  *taken = frame;
-  return true;
+std::span<const uint32_t> QuietPictures::At(const Options& options, machine::Nanos at, Size size, Look look) {
+  Options quiet = WithoutOutputs(options);
+  timeline::Hush hush;
+  ShowSession session(quiet, HostKind::kHeadless, nullptr);
+  machine::Machine& pc = session.Pc();
+  taken_ = false;
+  // As a screenshot is taken: before the first frame boundary the display as the
+  // machine started, then at the boundary whose next comes after the moment.
+  auto due = [&] { return at < pc.NextFrameAt(); };
+  if (due()) {
+    Take(pc.video, size, look);
+  } else {
+    // Once: the program end's own costs pass further frame boundaries.
+    pc.AddFrameListener([&] {
+      if (taken_ || !due()) return;
+      Take(pc.video, size, look);
+      EndProgram(EndReason::Stopped);
+    });
+    session.Run();
+  }
+  if (!taken_) return {};
+  return scaled_;
 }
 
-}  // namespace
-
-machine::Frame QuietPicture(const Options& options, machine::Nanos at, Size size, Look look) {
-  Options quiet = WithoutOutputs(options);
-  quiet.screenshots = {{at, "picture"}};
-  quiet.screenshotSize = size;
-  quiet.look = look;
-  machine::Frame picture;
-  taken = &picture;
-  timeline::Hush hush;
-  ShowSession session(quiet, HostKind::kHeadless, Take);
-  // Nothing after the picture is needed: the run ends before the next frame boundary.
-  session.Pc().clock.ScheduleLook(at + machine::Nanos{1}, [] { EndProgram(EndReason::Stopped); });
-  session.Run();
-  taken = nullptr;
-  return picture;
+void QuietPictures::Take(const machine::Video& video, Size size, Look look) {
+  machine::RenderRows(video, native_, 0, video.Geometry().height);
+  scaler_.Resize({native_.width, native_.height}, size, look);
+  scaled_.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+  scaler_.Scale(native_.pixels, {0, native_.height}, scaled_.data(), static_cast<size_t>(size.width));
+  taken_ = true;
 }
 
 }  // namespace host
