@@ -155,6 +155,7 @@ describe('time in the hand on the page', { concurrency: true }, () => {
     const bar = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("seek").getBoundingClientRect()))');
     const length = await page.evaluate('vorlShow.marks.length');
     const before = await canvasPicture(page);
+    const heldAt = await page.evaluate('vorlShow.heldAt');
     // The logo on the text screen, a title and the picture in 320x200, the credits in 640x480.
     for (const [t, scene] of [[0.8, 'logo'], [3.4, 'titles'], [13.5, 'picture'], [23.1, 'credits']]) {
       await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: bar.left + (bar.width * t) / length, y: bar.top + bar.height / 2 });
@@ -169,7 +170,7 @@ describe('time in the hand on the page', { concurrency: true }, () => {
       assert.ok(preview.rgb.equals(native.rgb), `the preview at ${shown.t} s is the native picture`);
     }
     assert.ok((await canvasPicture(page)).rgb.equals(before.rgb), 'the picture on show stays');
-    assert.equal(await page.evaluate('vorlShow.heldAt'), 13.01258472, 'the show stays where it was held');
+    assert.equal(await page.evaluate('vorlShow.heldAt'), heldAt, 'the show stays where it was held');
     await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: bar.left + bar.width / 2, y: bar.top - 200 });
     await page.waitFor("document.getElementById('preview').hidden", 60000, 'the preview gone with the pointer');
   });
