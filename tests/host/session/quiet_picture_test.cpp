@@ -1,8 +1,9 @@
 // The pictures of moments by quiet runs against the screenshots a run of the
 // whole show writes at the same moments, sizes and looks.
+#include "host/session/quiet_picture.h"
+
 #include <gtest/gtest.h>
 
-#include "host/session/quiet_picture.h"
 #include "host/session/show_session.h"
 
 namespace {
@@ -26,10 +27,17 @@ TEST(QuietPictures, EachIsTheScreenshotAtItsMoment) {
   // Before the first frame boundary, the logo on the text screen, a title and the
   // picture in 320x200, the credits in 640x480; sharp, and in the crt look where it has the pixels.
   const PictureCase cases[] = {
-      {0, {320, 240}, host::Look::kSharp},        {0.8, {320, 240}, host::Look::kSharp},
-      {3.4, {320, 240}, host::Look::kSharp},      {13.5, {640, 480}, host::Look::kSharp},
-      {23.1, {320, 240}, host::Look::kSharp},     {0.8, {1440, 1080}, host::Look::kCrt},
-      {13.5, {1440, 1080}, host::Look::kCrt},     {23.1, {1440, 1080}, host::Look::kCrt},
+      {0, {320, 240}, host::Look::kSharp},
+      {0.8, {320, 240}, host::Look::kSharp},
+      {3.4, {320, 240}, host::Look::kSharp},
+      {13.5, {640, 480}, host::Look::kSharp},
+      {23.1, {320, 240}, host::Look::kSharp},
+      {0.8, {1440, 1080}, host::Look::kCrt},
+      {13.5, {1440, 1080}, host::Look::kCrt},
+      {23.1, {1440, 1080}, host::Look::kCrt},
+      // The page's preview at one device pixel to the CSS pixel, smaller than any native picture.
+      {0.8, {160, 120}, host::Look::kSharp},
+      {23.1, {160, 120}, host::Look::kCrt},
   };
   host::Options show;
   show.dir = "data";
