@@ -25,8 +25,9 @@ host::Size OutputSize();
 void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows);
 // The next key the visitor pressed, by its name (a character, "Esc", "F1", ...).
 std::optional<std::string> TakeKey();
-// The visitor's next hold on show time: "play-pause", "frame-step", "back",
-// "forward", "previous-scene", "next-scene", "restart" or "seek SECONDS".
+// The visitor's next hold on show time: "play-pause", "frame-step", "frame-back",
+// "back", "forward", "previous-scene", "next-scene", "restart", "seek SECONDS",
+// "scrub-start" and "scrub-end" about a drag's seeks, "reverse-start" and "reverse-end".
 std::optional<std::string> TakeCommand();
 // Returns once the visitor has given a key or a command; the page runs meanwhile.
 void WaitForInput();

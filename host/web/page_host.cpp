@@ -10,6 +10,7 @@
 #include "host/output/show_output.h"
 #include "host/view/end_message.h"
 #include "host/web/page_bridge.h"
+#include "host/web/page_preview.h"
 #include "host/web/page_show.h"
 #include "host/web/page_view.h"
 #include "intro/intro.h"
@@ -132,4 +133,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vorl_page_look(bool crt) {
 // The picture as PNG at its native size, at `file` in the module's files; false when none is written.
 extern "C" EMSCRIPTEN_KEEPALIVE bool vorl_page_screenshot(const char* file) {
   return host::screenshotWriter && host::View().WritePng(host::screenshotWriter, file);
+}
+
+// The picture at `seconds` in the show the address names (vorl_page_address),
+// `width` x `height`, for the seek bar's preview: RGBA bytes, or null.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* vorl_page_preview(double seconds, int width, int height,
+                                                                 bool crt) {
+  return host::PreviewRgba(addressArguments, seconds, width, height, crt);
 }

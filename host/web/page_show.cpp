@@ -135,6 +135,9 @@ void PageShow::Held(bool held, machine::Nanos at) {
   if (!held) return Resume(at);
   Present();
   page::Held(true, machine::ToSeconds(at));
+  // Reverse play behind its frames seeks again at once: the page takes the
+  // visitor's input and shows the picture first.
+  page::SleepUntil(page::WallMilliseconds());
 }
 
 void PageShow::TakeInput(machine::Nanos at) {
@@ -155,6 +158,9 @@ void PageShow::TakeCommands(machine::Nanos at) {
     waiting_.reset();
     if (command->starts_with("seek ")) control_.SeekTo(machine::FromSeconds(std::stod(command->substr(5))));
     if (auto known = CommandNamed(*command)) control_.Command(*known, at);
+    // A drag of the seek bar, and the press-and-hold of reverse play.
+    if (command->starts_with("scrub-")) control_.Scrub(*command == "scrub-start");
+    if (command->starts_with("reverse-")) control_.Reverse(*command == "reverse-start");
   }
 }
 

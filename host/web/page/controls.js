@@ -2,7 +2,10 @@
 // run and how they hold it.
 import { startAudio } from './audio.js';
 import { switchLook } from './look.js';
+import { listenPreview } from './preview.js';
+import { listenReverse } from './reverse.js';
 import { giveCommand, giveKey, refit, screenshot, start } from './run.js';
+import { listenScrub, scrubbing } from './scrub.js';
 import { $, notice, state } from './state.js';
 
 const kIdleMs = 3000;  // the controls hide after this long without the visitor
@@ -75,7 +78,7 @@ function running() {
 // The seek bar and the time, and the controls hidden while the visitor leaves them be.
 export function showStatus() {
   const t = Math.max(0, state.showTime());
-  if (document.activeElement !== $('seek')) $('seek').value = t.toFixed(2);
+  if (!scrubbing() && document.activeElement !== $('seek')) $('seek').value = t.toFixed(2);
   const scene = state.scene;
   $('time').textContent = `${state.paused ? 'paused, ' : ''}${scene ? scene + ', ' : ''}${t.toFixed(1)} s`;
   const idle = state.state === 'running' && !state.paused && performance.now() - state.lastActivity > kIdleMs;
@@ -231,7 +234,9 @@ export function listen() {
   $('again').addEventListener('click', start);
   $('escape').addEventListener('click', () => giveKey('Esc'));
   for (const [id, command] of Object.entries(kTimeButtons)) $(id).addEventListener('click', () => giveCommand(command));
-  $('seek').addEventListener('change', () => giveCommand(`seek ${$('seek').value}`));
+  listenScrub();
+  listenReverse();
+  listenPreview();
   $('link').addEventListener('click', linkHere);
   $('keys').addEventListener('click', () => {
     const list = $('key-list');

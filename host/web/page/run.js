@@ -76,6 +76,9 @@ function makeRun() {
   });
 }
 
+// The compiled module, for a module of the page's own making.
+export const compiledModule = () => wasm;
+
 function putFiles(module) {
   if (!module.FS.analyzePath('/show').exists) module.FS.mkdir('/show');
   for (const [slot, name] of showFiles(module)) module.FS.writeFile(`/show/${name}`, files[slot]);
@@ -92,15 +95,21 @@ function timeOfDay(date) {
   return `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}.${two(hundredths)}`;
 }
 
-// The address, with the moment `from` in place of its own, as the module's
-// command line; or the module's line that refuses it.
-function commandLine(module, from = null) {
+// The address's names and values by turns, with the moment `from` in place of
+// its own and the run's look and time of day.
+export function addressPairs(from = null) {
   const kept = ([name]) => !(name === 't' && from !== null) && !(name === 'look' && state.lookChosen);
   const pairs = [...address].filter(kept).flat();
   if (state.lookChosen) pairs.push('look', state.look);
   if (!address.has('clock') && state.clock) pairs.push('clock', state.clock);
   if (from !== null) pairs.push('t', from.toFixed(3));
-  const strings = pairs.map((s) => module.allocateUTF8(s));
+  return pairs;
+}
+
+// The address, with the moment `from` in place of its own, as the module's
+// command line; or the module's line that refuses it.
+function commandLine(module, from = null) {
+  const strings = addressPairs(from).map((s) => module.allocateUTF8(s));
   const argv = module._malloc(4 * Math.max(1, strings.length));
   strings.forEach((s, i) => { module.HEAPU32[(argv >> 2) + i] = s; });
   const refusal = module.UTF8ToString(module._vorl_page_address(strings.length, argv));
