@@ -81,9 +81,12 @@ function download(bytes, name) {
 // What the module calls while it makes a clip.
 const clipHost = {
   dataHashes: () => clip.hashes,
+  // The line, a live region's, changes by tenths: a screen reader is not kept talking.
   clipProgress(fraction) {
+    const tenths = Math.floor(fraction * 10);
+    if (tenths !== Math.floor((state.clip.progress.at(-1) ?? -1) * 10))
+      notice(`Making the clip: ${tenths * 10}% (Cancel clip stops it)`);
     state.clip.progress.push(fraction);
-    notice(`Making the clip: ${Math.round(fraction * 100)}% (Cancel clip stops it)`);
   },
   clipCancelled: () => clip.cancel,
   clipEnded({ part, made, file, message }) {
