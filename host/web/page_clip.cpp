@@ -78,7 +78,7 @@ ClipPart ClipPartAsked(std::string_view words, const ShowMarks& marks, const std
 }
 
 std::vector<std::string> ClipArguments(const Options& run, const std::vector<TimedKey>& keys,
-                                       const std::optional<ClipPart>& part, const std::string& file) {
+                                       const ClipPart& part, const std::string& file) {
   std::vector<std::string> words;
   for (size_t i = 0; i < run.arguments.size(); ++i) {
     if (run.arguments[i] == "--start-at")
@@ -88,9 +88,8 @@ std::vector<std::string> ClipArguments(const Options& run, const std::vector<Tim
   }
   for (const TimedKey& key : keys)
     if (auto name = KeyNameFor(key.stroke)) words.push_back("--key=" + Seconds(key.at) + "=" + *name);
-  if (!part) return words;
-  words.push_back("--start-at=" + part->from);
-  if (!part->to.empty()) words.push_back("--stop-at=" + part->to);
+  words.push_back("--start-at=" + part.from);
+  if (!part.to.empty()) words.push_back("--stop-at=" + part.to);
   words.push_back("--record-video=" + file);
   return words;
 }
@@ -107,8 +106,9 @@ std::variant<Options, std::string> Parsed(const std::vector<std::string>& words)
 void SaveClip(const Options& run, const std::vector<TimedKey>& keys, std::string_view asked,
               const std::string& scene) {
   // The scenes of the show as the viewer's keys made it: a key may end one early, or the show.
-  auto show = Parsed(ClipArguments(run, keys, std::nullopt, ""));
-  ClipPart part = ClipPartAsked(asked, QuietShowMarks(std::get<Options>(show)), scene);
+  Options keyed = run;
+  keyed.keys.insert(keyed.keys.end(), keys.begin(), keys.end());
+  ClipPart part = ClipPartAsked(asked, QuietShowMarks(keyed), scene);
   auto clip = Parsed(ClipArguments(run, keys, part, kClipFile));
   std::string why;
   bool made = false;

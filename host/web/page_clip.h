@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +21,9 @@ struct ClipPart {
 ClipPart ClipPartAsked(std::string_view words, const ShowMarks& marks, const std::string& scene);
 
 // The command line of the clip of `part`: the run's own, from its start, with
-// the viewer's `keys` at their show times, into `file`; without a part, the show's.
+// the viewer's `keys` at their show times, into `file`.
 std::vector<std::string> ClipArguments(const Options& run, const std::vector<TimedKey>& keys,
-                                       const std::optional<ClipPart>& part, const std::string& file);
+                                       const ClipPart& part, const std::string& file);
 
 // Makes the clip of the part `asked` for (ClipPartAsked, `scene` the one on
 // show) of the show `run` with the viewer's `keys`, as the program's

@@ -72,15 +72,16 @@ async function heldAgain(page, clipState) {
 const click = (page, id) => page.evaluate(`void document.getElementById('${id}').click()`);
 
 describe('Save clip', { concurrency: true, timeout: 240000 }, () => {
+  // The picture's scene, not the melt's: the melt takes the page a while, beside the wall-clock tests.
   test('the scene on show is the native clip of the scene, and the show stays where it stood', async () => {
-    const page = await browser.open(`${server.url}?t=melt&paused&clock=${kClock}`);
-    await page.waitFor("vorlShow.paused && vorlShow.scene === 'melt'", 60000, 'the melt, held');
+    const page = await browser.open(`${server.url}?t=picture&paused&clock=${kClock}`);
+    await page.waitFor("vorlShow.paused && vorlShow.scene === 'picture'", 60000, 'the picture, held');
     const before = await heldMoment(page);
     const download = nextDownload(page);
     await click(page, 'clip');
     const { name, bytes } = await download;
-    assert.equal(name, 'vorl-intro-melt.gif');
-    assert.ok(bytes.equals(nativeClip(['--start-at', 'melt', '--stop-at', 'credits'])), 'the native clip, byte for byte');
+    assert.equal(name, 'vorl-intro-picture.gif');
+    assert.ok(bytes.equals(nativeClip(['--start-at', 'picture', '--stop-at', 'melt'])), 'the native clip, byte for byte');
     assert.deepEqual(await heldAgain(page, 'saved'), before);
     assert.ok((await page.evaluate('vorlShow.clip.progress.length')) > 0, 'progress was shown');
   });
