@@ -8,13 +8,12 @@ import { $, notice, state } from './state.js';
 const clip = { marks: [], making: false, cancel: false, hashes: '' };
 state.clip = { state: null, name: null, bytes: 0, progress: [] };  // for the visitor's eyes and the tests
 
-const hundredths = (t) => (Math.floor(t * 100) / 100).toFixed(2);
-
-// The moment on show, inside the show, as a link gives it.
+// The moment on show, inside the show, as a link gives it: the hundredth above it,
+// so that the clip has the picture on show here.
 function here() {
-  let t = Math.max(0, state.showTime());
+  let t = Math.ceil(Math.max(0, state.showTime()) * 100) / 100;
   if (state.marks) t = Math.min(t, state.marks.length - 0.01);
-  return hundredths(t);
+  return t.toFixed(2);
 }
 
 function label() {

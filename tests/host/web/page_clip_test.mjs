@@ -89,11 +89,11 @@ describe('Save clip', { concurrency: true, timeout: 240000 }, () => {
   test('a part marked in and out is the native clip from the one moment to the other', async () => {
     const page = await browser.open(`${server.url}?t=12&paused&clock=${kClock}`);
     await page.waitFor('vorlShow.paused', 60000, 'the titles, held');
-    const from = (Math.floor((await page.evaluate('vorlShow.heldAt')) * 100) / 100).toFixed(2);
+    const from = (Math.ceil((await page.evaluate('vorlShow.heldAt')) * 100) / 100).toFixed(2);
     await click(page, 'mark');
     await click(page, 'forward');
     await page.waitFor('vorlShow.paused && vorlShow.heldAt > 16', 60000, '5 s on, held');
-    const to = (Math.floor((await page.evaluate('vorlShow.heldAt')) * 100) / 100).toFixed(2);
+    const to = (Math.ceil((await page.evaluate('vorlShow.heldAt')) * 100) / 100).toFixed(2);
     await click(page, 'mark');
     assert.equal(await page.evaluate("document.getElementById('clip').getAttribute('aria-label')"),
                  `Save a GIF clip from ${from} s to ${to} s`);
