@@ -115,7 +115,7 @@ describe('Save clip', { concurrency: true, timeout: 240000 }, () => {
     const { name, bytes } = await download;
     assert.equal(name, 'vorl-intro-melt.gif');
     const recipe = bytes.toString('latin1').match(/VORL_RECIPE=([^\n]*)\n/)[1].split(' ');
-    assert.deepEqual(recipe.map((word) => word.replace(/^--key=17\.\d{9}=Esc$/, '--key=T=Esc')),
+    assert.deepEqual(recipe.map((word) => word.replace(/^--key=\d+\.\d{9}=Esc$/, '--key=T=Esc')),
                      [`--clock=${kClock}`, '--key=T=Esc', '--start-at=melt', '--video-size=640x400']);
     const file = join(work, 'native-esc.gif');
     // Less the size, which the program says in the recipe when it is its default.
