@@ -51,4 +51,12 @@ std::optional<machine::KeyStroke> KeyStrokeForName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string> KeyNameFor(machine::KeyStroke stroke) {
+  for (const auto& key : kNamedKeys)
+    if (key.stroke == stroke) return std::string(key.name);
+  auto c = static_cast<char>(stroke.character);
+  if (auto same = KeyStrokeForCharacter(c); same && *same == stroke) return std::string(1, c);
+  return std::nullopt;
+}
+
 }  // namespace host

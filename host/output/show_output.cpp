@@ -116,10 +116,21 @@ void ShowOutput::RemoveSink(ShowSink& sink) {
 }
 
 const ShowMarks& ShowOutput::MarksMayReplay() {
-  if (marks_) return *marks_;
-  marks_ = QuietShowMarks(quiet_);
-  if (running_) throw Replay{frameAt_, Landing::kFrameFrom};
+  if (!marks_) AsideMayReplay([this] { marks_ = QuietShowMarks(quiet_); });
   return *marks_;
+}
+
+void ShowOutput::AsideMayReplay(const std::function<void()>& aside) {
+  aside();
+  if (running_) throw Replay{frameAt_, Landing::kFrameFrom};
+}
+
+std::vector<TimedKey> ShowOutput::KeysGiven() const {
+  std::vector<TimedKey> keys;
+  for (const Input& input : inputs_)
+    if (auto* stroke = std::get_if<machine::KeyStroke>(&input.what))
+      keys.push_back({input.boundary, *stroke});
+  return keys;
 }
 
 machine::Nanos ShowOutput::Resolve(const ShowMoment& moment, std::string_view flag) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,6 +73,13 @@ class ShowOutput {
   // a run, they leave it for a replay to the frame boundary under way.
   const ShowMarks& MarksMayReplay();
   bool HasMarks() const { return marks_.has_value(); }
+  // Runs `aside` (another run of the show, quiet to this one's sinks), which
+  // takes the platform's one machine: asked for in the middle of a run, it
+  // leaves it for a replay to the frame boundary under way.
+  void AsideMayReplay(const std::function<void()>& aside);
+  // The viewer's keys so far, at the frame boundaries they were given at, as
+  // every replay gives them.
+  std::vector<TimedKey> KeysGiven() const;
   // For a host that would show its first picture before the marks are found:
   // they are then found when first asked for, not before the run.
   void FindMarksLater() { marksLater_ = true; }

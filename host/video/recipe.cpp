@@ -5,11 +5,9 @@ extern "C" {
 #include <libavutil/sha.h>
 }
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <utility>
 
 #include "host/files/data_folder.h"
 
@@ -40,11 +38,6 @@ std::optional<std::string> Sha256(const std::filesystem::path& file) {
   return hex;
 }
 
-bool Plain(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("-_=.:,/+").find(c) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::filesystem::path ShowFolder(const Options& options) {
@@ -61,60 +54,11 @@ std::string DataHashes(const std::filesystem::path& folder) {
 }
 
 std::map<std::string, std::string> RecipeTags(const Options& options, machine::Nanos start) {
-  return {{kVersionTag, VORL_VERSION},
-          {kRecipeTag, QuotedLine(options.recipe)},
-          {kDataTag, DataHashes(ShowFolder(options))},
-          {kStartTag, std::to_string(machine::ToSeconds(start))}};
+  return RecipeTags(options, start, DataHashes(ShowFolder(options)));
 }
 
 std::string RecipeText(const Options& options, machine::Nanos start) {
-  std::string text;
-  for (const auto& [name, value] : RecipeTags(options, start)) text += name + "=" + value + "\n";
-  return text;
-}
-
-std::string QuotedLine(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& word : words) {
-    if (!line.empty()) line += ' ';
-    bool plain = !word.empty() && std::all_of(word.begin(), word.end(), Plain);
-    if (plain) {
-      line += word;
-      continue;
-    }
-    line += '\'';
-    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += '\'';
-  }
-  return line;
-}
-
-std::optional<std::vector<std::string>> LineWords(const std::string& line) {
-  std::vector<std::string> words;
-  std::optional<std::string> word;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted) {
-      if (c == '\'')
-        quoted = false;
-      else
-        *word += c;
-    } else if (c == ' ') {
-      if (word) words.push_back(*std::exchange(word, std::nullopt));
-    } else {
-      if (!word) word.emplace();
-      if (c == '\'')
-        quoted = true;
-      else if (c == '\\' && i + 1 < line.size())
-        *word += line[++i];
-      else
-        *word += c;
-    }
-  }
-  if (quoted) return std::nullopt;
-  if (word) words.push_back(*word);
-  return words;
+  return RecipeText(options, start, DataHashes(ShowFolder(options)));
 }
 
 }  // namespace host

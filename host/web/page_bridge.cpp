@@ -39,6 +39,14 @@ EM_JS(void, vorl_page_play, (const uint8_t* samples, int length, int channels, d
 EM_JS(void, vorl_page_record, (const char* line), { Module.page.record(UTF8ToString(line)); });
 EM_JS(void, vorl_page_ended, (int status, const char* message, int refused, double at),
       { Module.page.ended({status, message : UTF8ToString(message), refused : !!refused, at}); });
+EM_JS(int, vorl_page_data_hashes, (char* words, int size),
+      { return stringToUTF8(Module.page.dataHashes(), words, size); });
+EM_JS(void, vorl_page_clip_progress, (double fraction), { Module.page.clipProgress(fraction); });
+EM_JS(int, vorl_page_clip_cancelled, (), { return Module.page.clipCancelled() ? 1 : 0; });
+EM_JS(void, vorl_page_clip_ended, (const char* part, int made, const char* file, const char* message), {
+  Module.page.clipEnded(
+      {part : UTF8ToString(part), made : !!made, file : UTF8ToString(file), message : UTF8ToString(message)});
+});
 
 namespace page {
 
@@ -86,6 +94,22 @@ void PlaySamples(std::span<const uint8_t> samples, int channels, double frameRat
 void Record(const std::string& timelineLine) { vorl_page_record(timelineLine.c_str()); }
 void Ended(int status, const std::string& message, bool refused, double atSeconds) {
   vorl_page_ended(status, message.c_str(), refused, atSeconds);
+}
+
+std::string DataHashes() {
+  char words[512];
+  vorl_page_data_hashes(words, sizeof words);
+  return words;
+}
+
+bool ClipGoesOn(double fraction) {
+  vorl_page_clip_progress(fraction);
+  SleepUntil(WallMilliseconds());
+  return !vorl_page_clip_cancelled();
+}
+
+void ClipEnded(const std::string& part, bool made, const std::string& file, const std::string& message) {
+  vorl_page_clip_ended(part.c_str(), made, file.c_str(), message.c_str());
 }
 
 }  // namespace page

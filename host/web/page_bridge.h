@@ -46,5 +46,13 @@ void Record(const std::string& timelineLine);
 // The run ended with `status` at show time `atSeconds`; `refused` when the
 // address asked for what the show does not have, `message` saying what.
 void Ended(int status, const std::string& message, bool refused, double atSeconds);
+// The show's files as the page hashed them: "name:sha256" words.
+std::string DataHashes();
+// A clip is being made, `fraction` of it so far; the page runs meanwhile, and
+// the answer is whether the visitor cancelled it.
+bool ClipGoesOn(double fraction);
+// The clip of `part` is made (`made`, at `file` in the module's files), or is
+// not, for the reason `message` gives (empty: the visitor cancelled it).
+void ClipEnded(const std::string& part, bool made, const std::string& file, const std::string& message);
 
 }  // namespace page

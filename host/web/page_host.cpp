@@ -66,7 +66,7 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
   if (options.look) View().SetLook(*options.look);
   ShowOutput output(options, HostKind::kWindow, writePng);
   timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
-  PageShow show(output, View(), output.Pc().soundCard && page::AudioReady());
+  PageShow show(output, View(), options, output.Pc().soundCard && page::AudioReady());
   auto run = RunShow(output);
   if (!run) return kBadCommandLine;
   ProgramEnded& end = *run;

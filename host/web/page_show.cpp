@@ -7,6 +7,7 @@
 
 #include "host/cli/key_names.h"
 #include "host/web/page_bridge.h"
+#include "host/web/page_clip.h"
 
 namespace host {
 namespace {
@@ -33,9 +34,10 @@ bool LineWhole(const std::vector<CaptionCue>& cues, size_t i) {
 
 }  // namespace
 
-PageShow::PageShow(ShowOutput& output, PageView& view, bool sound)
+PageShow::PageShow(ShowOutput& output, PageView& view, const Options& options, bool sound)
     : output_(output),
       view_(view),
+      options_(options),
       sound_(sound),
       onTime_(*this, machine::Nanos{0}, kMaxLag),
       runAhead_(*this, kRunAhead, kMaxLag),
@@ -64,8 +66,8 @@ void PageShow::WaitForInput(std::optional<machine::Nanos> until) {
 
 // Show time from here on runs with the wall clock.
 void PageShow::Begin(machine::Nanos at) {
-  // The replay that found the marks goes on with what the page was told.
-  if (!std::exchange(findingMarks_, false)) {
+  // The replay back from a run aside goes on with what the page was told.
+  if (!std::exchange(leftForAside_, false)) {
     scene_.clear();
     toldTo_ = at;
   }
@@ -101,9 +103,9 @@ void PageShow::Sound(const AudioStretch& stretch) {
 // visitor does not see.
 void PageShow::SendMarks() {
   if (marksSent_) return;
-  findingMarks_ = !output_.HasMarks();
+  leftForAside_ = !output_.HasMarks();
   const ShowMarks& marks = output_.MarksMayReplay();
-  findingMarks_ = false;
+  leftForAside_ = false;
   marksSent_ = true;
   page::Marks(marks);
 }
@@ -157,11 +159,22 @@ void PageShow::TakeCommands(machine::Nanos at) {
     SendMarks();
     waiting_.reset();
     if (command->starts_with("seek ")) control_.SeekTo(machine::FromSeconds(std::stod(command->substr(5))));
+    if (command->starts_with("clip")) SaveClip(std::string_view(*command).substr(4), at);
     if (auto known = CommandNamed(*command)) control_.Command(*known, at);
     // A drag of the seek bar, and the press-and-hold of reverse play.
     if (command->starts_with("scrub-")) control_.Scrub(*command == "scrub-start");
     if (command->starts_with("reverse-")) control_.Reverse(*command == "reverse-start");
   }
+}
+
+// The clip is made on the platform's one machine: the show on the page then
+// replays to this boundary, as it stood.
+void PageShow::SaveClip(std::string_view part, machine::Nanos at) {
+  if (part.starts_with(' ')) part.remove_prefix(1);
+  std::string scene = control_.SceneAt(at);
+  leftForAside_ = true;
+  output_.AsideMayReplay([&] { host::SaveClip(options_, output_.KeysGiven(), part, scene); });
+  leftForAside_ = false;
 }
 
 void PageShow::TakeKeys() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/output/pacer.h"
 #include "host/output/show_output.h"
@@ -27,8 +28,8 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   // much: the keys the visitor gives meanwhile reach the show this much later.
   static constexpr machine::Nanos kRunAhead = std::chrono::milliseconds(50);
 
-  // `sound`: whether the page can play the card's sound.
-  PageShow(ShowOutput& output, PageView& view, bool sound);
+  // `sound`: whether the page can play the card's sound; `options`: the run's.
+  PageShow(ShowOutput& output, PageView& view, const Options& options, bool sound);
   PageShow(const PageShow&) = delete;
   PageShow& operator=(const PageShow&) = delete;
 
@@ -53,16 +54,18 @@ class PageShow final : public ShowSink, WallClock, Viewer {
   void Tell(machine::Nanos at);
   void TakeCommands(machine::Nanos at);
   void Resume(machine::Nanos at);
+  void SaveClip(std::string_view part, machine::Nanos at);
 
   ShowOutput& output_;
   PageView& view_;
+  const Options& options_;
   bool sound_;
   Pacer onTime_;    // for a boundary with a picture to show
   Pacer runAhead_;  // for one without
   TimeControl control_;
   bool beginning_ = false;
   bool marksSent_ = false;
-  bool findingMarks_ = false;  // a replay for the marks is under way
+  bool leftForAside_ = false;  // for the marks or a clip: the replay back is under way
   bool shown_ = false;         // a picture is on the page
   std::string scene_;          // the scene the page was told of
   machine::Nanos toldTo_{0};   // the lines that stood whole up to here were told

@@ -1,6 +1,7 @@
 // The show on this page: the program's module hands the picture scaled to its
 // place, plays the card's sound through Web Audio and takes the keys and taps.
 import { startAudio } from './audio.js';
+import { listenClip } from './clip.js';
 import { listen } from './controls.js';
 import { takeFiles } from './files.js';
 import { loadRun, start } from './run.js';
@@ -41,6 +42,7 @@ function ready() {
 
 async function load() {
   listen();
+  listenClip();
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
   document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
   document.addEventListener('drop', onDrop);

@@ -29,8 +29,8 @@ export function giveCommand(command) {
   if (state.inputArrived) state.inputArrived();
 }
 
-// The object the module's web host calls.
-const pageHost = {
+// The object the module's web host calls; other modules add what they answer.
+export const pageHost = {
   started(wall) {
     state.wallAtShowZero = wall;
     restartAudioClock();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "host/cli/key_names.h"
+
 namespace {
 
 using host::Exit;
@@ -209,3 +211,15 @@ TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {
 }
 
 }  // namespace
+
+// A key the viewer gave goes into a recipe by its name, which --key reads back.
+TEST(KeyNames, EachStrokeWithANameIsGivenTheNameThatReadsItBack) {
+  for (const char* name : {"Esc", "Enter", "Space", "Tab", "Backspace", "Up", "Right", "F1", "F11", "F12",
+                           "a", "Z", "0", "!", "~", "?", "\\", "\""}) {
+    auto stroke = host::KeyStrokeForName(name);
+    ASSERT_TRUE(stroke) << name;
+    EXPECT_EQ(host::KeyNameFor(*stroke), name);
+  }
+  EXPECT_EQ(host::KeyNameFor({0, 0x99}), std::nullopt);
+  EXPECT_EQ(host::KeyNameFor({'a', 0x01}), std::nullopt) << "a character on another key's scan code";
+}
