@@ -6,9 +6,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 #include "host/files/data_folder.h"
@@ -60,17 +62,35 @@ std::string DataHashes(const std::filesystem::path& folder) {
   return words;
 }
 
-std::map<std::string, std::string> RecipeTags(const Options& options, machine::Nanos start) {
+std::map<std::string, std::string> RecipeTags(const Options& options, const ShowSession& session,
+                                              machine::Nanos start) {
+  std::vector<std::string> recipe = options.recipe;
+  if (session.Host() == HostKind::kWindow && !options.clock) {
+    auto hundredths = std::lround(session.Config().timeOfDayAtStart * 100);
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "--clock=%02ld:%02ld:%02ld.%02ld", hundredths / 360000,
+                  hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+    recipe.emplace_back(clock);
+  }
   return {{kVersionTag, VORL_VERSION},
-          {kRecipeTag, QuotedLine(options.recipe)},
+          {kRecipeTag, QuotedLine(recipe)},
           {kDataTag, DataHashes(ShowFolder(options))},
           {kStartTag, std::to_string(machine::ToSeconds(start))}};
 }
 
-std::string RecipeText(const Options& options, machine::Nanos start) {
+std::string TagsText(const std::map<std::string, std::string>& tags) {
   std::string text;
-  for (const auto& [name, value] : RecipeTags(options, start)) text += name + "=" + value + "\n";
+  for (const auto& [name, value] : tags) text += name + "=" + value + "\n";
   return text;
+}
+
+std::map<std::string, std::string> TagsIn(const std::string& text) {
+  std::map<std::string, std::string> tags;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (auto equals = line.find('='); equals != std::string::npos)
+      tags[line.substr(0, equals)] = line.substr(equals + 1);
+  return tags;
 }
 
 std::string QuotedLine(const std::vector<std::string>& words) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
+#include "host/session/show_session.h"
 
 namespace host {
 
@@ -19,10 +20,13 @@ inline constexpr char kDataTag[] = "VORL_DATA";
 // Where the video begins in show time, in seconds: for the verdict's show times.
 inline constexpr char kStartTag[] = "VORL_SHOW_START";
 
-// The tags of a video that begins at `start` in show time.
-std::map<std::string, std::string> RecipeTags(const Options& options, machine::Nanos start);
-// The same as NAME=VALUE lines, for a file with a comment in place of tags.
-std::string RecipeText(const Options& options, machine::Nanos start);
+// The tags of a video of `session` that begins at `start` in show time. A
+// window's recipe says the time of day it took from the local clock.
+std::map<std::string, std::string> RecipeTags(const Options& options, const ShowSession& session,
+                                              machine::Nanos start);
+// Tags as NAME=VALUE lines, for a file with a comment in place of tags; and back.
+std::string TagsText(const std::map<std::string, std::string>& tags);
+std::map<std::string, std::string> TagsIn(const std::string& text);
 
 // The folder the show reads its files from.
 std::filesystem::path ShowFolder(const Options& options);

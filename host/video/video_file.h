@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,10 +48,16 @@ struct VideoSettings {
   std::optional<ShowMarks> marks;
   Look look = Look::kSharp;
   std::map<std::string, std::string> tags;  // the file's own, beside its title
+  // Tags known only once the video ends; the header waits for them where the
+  // container keeps its tags there.
+  std::function<std::map<std::string, std::string>()> tagsAtEnd;
+  // A lossy form's pictures and sound as its encoders take them, kept
+  // lossless: what --verify measures such a file against.
+  bool reference = false;
 };
 
 // The encoders that `form` needs and this FFmpeg build lacks, by name.
-std::vector<std::string> MissingEncoders(VideoForm form);
+std::vector<std::string> MissingEncoders(VideoForm form, bool reference = false);
 
 // Thrown when the video cannot be written; the text says why.
 struct VideoError : std::runtime_error {
@@ -114,6 +121,8 @@ class VideoFile {
   void GiveCaptions(machine::Nanos upTo);
   AVFrame* Converted();
   void EncodeSound(bool last);
+  int SoundFrameSize() const;
+  bool HeaderWaits() const;
   void Send(Encoder& encoder, AVFrame* frame);
   void Write(AVPacket* packet, const AVStream* stream);
   void Check(int result, const char* what);
