@@ -40,8 +40,10 @@ export function playSamples(samples, channels, rate, start) {
   // One mapping for the whole run, so that each run of samples starts where the one before ends.
   if (state.audioAtShowZero === null) state.audioAtShowZero = audio.currentTime - (performance.now() - state.wallAtShowZero) / 1000;
   const when = state.audioAtShowZero + start + kAudioLatency;
-  const late = audio.currentTime - when;
+  // The audio clock moves on during a task: a late run starts at the same reading it is late by.
+  const now = audio.currentTime;
+  const late = now - when;
   if (late >= buffer.duration) return;
-  if (late > 0) source.start(audio.currentTime, late);
+  if (late > 0) source.start(now, late);
   else source.start(when);
 }

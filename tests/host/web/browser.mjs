@@ -33,7 +33,11 @@ export class Browser {
       '--hide-scrollbars', '--mute-audio', ...extraFlags,
     ];
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-    this.process = spawn('chromium', [...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // In a group of its own, so that closing it ends its helpers too, which would
+    // otherwise go on writing into the profile as it is removed.
+    this.process = spawn('chromium', [...flags, 'about:blank'], { detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    this.killGroup = () => { try { process.kill(-this.process.pid, 'SIGKILL'); } catch {} };
+    process.once('exit', this.killGroup);
     this.process.stderr.resume();
     this.nextId = 1;
     this.pending = new Map();
@@ -89,7 +93,8 @@ export class Browser {
     const timeout = (ms) => new Promise((done) => setTimeout(done, ms));
     this.send('Browser.close').catch(() => {});
     await Promise.race([this.exited, timeout(5000)]);
-    this.process.kill('SIGKILL');
+    this.killGroup();
+    process.off('exit', this.killGroup);
     await this.exited;
     rmSync(this.profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }

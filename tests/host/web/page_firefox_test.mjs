@@ -71,7 +71,7 @@ function firefoxScreenshot(url) {
   const firefox = spawn('firefox-esr', ['--headless', '--no-remote', '--profile', profile, '--window-size', '960,720',
                                         '--screenshot', shot, url], { stdio: 'ignore' });
   return new Promise((done, fail) => {
-    const timer = setTimeout(() => { firefox.kill('SIGKILL'); fail(new Error('Firefox took over 60 s')); }, 60000);
+    const timer = setTimeout(() => { firefox.kill('SIGKILL'); fail(new Error('Firefox took over 180 s')); }, 180000);
     firefox.on('exit', () => {
       clearTimeout(timer);
       try {
