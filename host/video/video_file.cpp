@@ -132,6 +132,29 @@ int64_t SeekIn(void* opaque, int64_t offset, int whence) {
   return ::ftello(file);
 }
 
+// The lossy forms' own encoder settings.
+void SetLossyQuality(AVCodecContext* c, VideoForm form) {
+  if (form == VideoForm::Clip) {
+    // Constant quality at the encoder's fastest, which keeps up with the show
+    // (its "good" speeds take three times as long for 40 % less); rows shared
+    // out among the fixed threads, which keep the stream the same.
+    c->bit_rate = 0;
+    av_opt_set(c->priv_data, "crf", "31", 0);
+    av_opt_set(c->priv_data, "deadline", "realtime", 0);
+    av_opt_set(c->priv_data, "cpu-used", "8", 0);
+    av_opt_set(c->priv_data, "row-mt", "1", 0);
+    av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
+    return;
+  }
+  av_opt_set(c->priv_data, "crf", "18", 0);
+  // Choosing each frame's type ahead is x264's one task that runs on one
+  // thread unless told: shared out it keeps the others busy. The largest
+  // sizes choose none ahead, and hold no frames for it.
+  av_opt_set(c->priv_data, "x264-params",
+             Large(c->width, c->height) ? "rc-lookahead=0:sync-lookahead=0:bframes=0" : "lookahead-threads=4",
+             0);
+}
+
 }  // namespace
 
 struct VideoFile::Encoder {
@@ -284,28 +307,7 @@ void VideoFile::OpenVideo() {
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    if (settings_.reference) {
-      // Lossless, as above: the encoders' own input.
-    } else if (settings_.form == VideoForm::Clip) {
-      // Constant quality at the encoder's fastest, which keeps up with the show
-      // (its "good" speeds take three times as long for 40 % less); rows shared
-      // out among the fixed threads, which keep the stream the same.
-      c->bit_rate = 0;
-      av_opt_set(c->priv_data, "crf", "31", 0);
-      av_opt_set(c->priv_data, "deadline", "realtime", 0);
-      av_opt_set(c->priv_data, "cpu-used", "8", 0);
-      av_opt_set(c->priv_data, "row-mt", "1", 0);
-      av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
-    } else {
-      av_opt_set(c->priv_data, "crf", "18", 0);
-      // Choosing each frame's type ahead is x264's one task that runs on one
-      // thread unless told: shared out it keeps the others busy. The largest
-      // sizes choose none ahead, and hold no frames for it.
-      av_opt_set(
-          c->priv_data, "x264-params",
-          Large(c->width, c->height) ? "rc-lookahead=0:sync-lookahead=0:bframes=0" : "lookahead-threads=4",
-          0);
-    }
+    if (!settings_.reference) SetLossyQuality(c, settings_.form);
   }
   StartEncoder(*video_, "cannot start the picture encoder");
   if (rate_) video_->stream->avg_frame_rate = video_->stream->r_frame_rate = c->framerate;
@@ -317,7 +319,7 @@ void VideoFile::OpenVideo() {
   pictures_.reset(
       av_buffer_pool_init(static_cast<size_t>(picture_->linesize[0]) * settings_.height, nullptr));
   if (!pictures_) throw VideoError("no memory");
-  NewPictureBuffer();
+  NewPictureBuffer({0, 0});
   if (settings_.form != VideoForm::Archive) {
     convert_.reset(sws_alloc_context());
     if (!convert_) throw VideoError("no memory");
@@ -368,10 +370,10 @@ bool VideoFile::HeaderWaits() const { return settings_.tagsAtEnd && settings_.fo
 
 size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[0]) / sizeof(uint32_t); }
 
-uint32_t* VideoFile::NextPicture(machine::Nanos at) {
+uint32_t* VideoFile::NextPicture(machine::Nanos at, RowSpan redrawn) {
   GiveCaptions(at);
   if (shownFrom_) GivePicture(*shownFrom_, at);
-  if (!av_frame_is_writable(picture_.get())) NewPictureBuffer();
+  if (!av_frame_is_writable(picture_.get())) NewPictureBuffer(redrawn);
   shownFrom_ = at;
   return reinterpret_cast<uint32_t*>(picture_->data[0]);
 }
@@ -430,14 +432,21 @@ AVFrame* VideoFile::Converted() {
 
 // The picture given last is still held, waiting for the worker or kept by the
 // encoder: the next is drawn in another buffer of the pool, from a copy of the
-// last, and no buffer is made and faulted in afresh for each picture.
-void VideoFile::NewPictureBuffer() {
+// last but for the rows drawn anew, and no buffer is made and faulted in
+// afresh for each picture.
+void VideoFile::NewPictureBuffer(RowSpan redrawn) {
   AVBufferRef* buffer = av_buffer_pool_get(pictures_.get());
   if (!buffer) throw VideoError("no memory");
-  if (picture_->buf[0])
-    std::memcpy(buffer->data, picture_->buf[0]->data, buffer->size);
-  else
+  if (picture_->buf[0]) {
+    size_t row = static_cast<size_t>(picture_->linesize[0]);
+    size_t first = static_cast<size_t>(std::clamp(redrawn.first, 0, settings_.height));
+    size_t end = std::max(first, static_cast<size_t>(std::clamp(redrawn.end, 0, settings_.height)));
+    const uint8_t* last = picture_->buf[0]->data;
+    std::memcpy(buffer->data, last, first * row);
+    std::memcpy(buffer->data + end * row, last + end * row, buffer->size - end * row);
+  } else {
     std::fill_n(buffer->data, buffer->size, 0);
+  }
   av_buffer_unref(&picture_->buf[0]);
   picture_->buf[0] = buffer;
   picture_->data[0] = buffer->data;

@@ -14,6 +14,7 @@
 #include "host/marks/show_marks.h"
 #include "host/video/serial_worker.h"
 #include "host/view/look.h"
+#include "host/view/view_geometry.h"
 #include "platform/machine/clock.h"
 
 struct AVCodecContext;
@@ -84,8 +85,9 @@ class VideoFile {
   VideoForm Form() const { return settings_.form; }
 
   // Ends the picture shown so far at `at` and gives the one shown from `at`,
-  // still holding the last picture's pixels, `Pitch()` words a row.
-  uint32_t* NextPicture(machine::Nanos at);
+  // `Pitch()` words a row: rows `redrawn` are the caller's to draw anew, the
+  // others still hold the last picture's pixels.
+  uint32_t* NextPicture(machine::Nanos at, RowSpan redrawn = {0, 0});
   size_t Pitch() const;
   int64_t FramesWritten() const { return framesWritten_; }
 
@@ -110,7 +112,7 @@ class VideoFile {
   void OpenVideo();
   void OpenSound(const char* codec, int rate, int channels);
   void WriteHeader();
-  void NewPictureBuffer();
+  void NewPictureBuffer(RowSpan redrawn);
   // The frames that show a picture: `count` from presentation time `first`
   // on, one a tick, each for `duration` ticks.
   struct Frames {
