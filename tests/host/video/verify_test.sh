@@ -75,6 +75,13 @@ for form in mp4 webm; do
     verify "box.$form"
 done
 
+# The sound at half its level, the pictures copied: every second past AAC's loss.
+ffmpeg -v error -i lossy.mp4 -map 0:v -map 0:a -map_metadata 0 -movflags use_metadata_tags -c:v copy \
+  -af volume=0.5 -c:a aac -b:a 192k quiet.mp4
+check "a .mp4's sound at half its level" 1 \
+  "the sound of the second from show time [0-9.]+ s is [0-9.]+ dB signal to noise from the replay's, past AAC's loss" \
+  verify quiet.mp4
+
 # A clip carries the same recipe, in a comment block of its own.
 "$program" --headless --dir "$data" --start-at picture --stop-at melt --video-size 320x200 \
   --record-video clip.gif 2>/dev/null
