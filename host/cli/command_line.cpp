@@ -373,7 +373,7 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
   app.add_option("--verify", options.verify,
-                 "replay the show a video was made from, by the recipe in its tags, and compare every frame "
+                 "replay the show a video was made from, by the recipe it carries, and compare every frame "
                  "and sound sample: a .mkv or .gif exactly, a .mp4 or .webm within its codec's loss; says "
                  "exact or the loss (status 0), or names the first frame or sample that differs, or why "
                  "the file cannot be checked (status 1)")
