@@ -150,7 +150,7 @@ FrameCheck WithinLoss(double floor, const std::string& codec, Loss& loss) {
             double db = Psnr(a, b);
             if (db < loss.lowest) loss = {db, where};
             if (db >= floor) return std::nullopt;
-            return where + " is " + Decibels(db) + " from the replay's picture, past " + codec +
+            return where + " is " + Decibels(db) + " PSNR from the replay's picture, past " + codec +
                    "'s loss (at least " + Decibels(floor) + ")";
           }};
 }

@@ -71,7 +71,7 @@ for form in mp4 webm; do
     -c:a copy "box.$form"
   start=$(ffprobe -v error -show_entries format_tags=VORL_SHOW_START -of csv=p=0 "lossy.$form")
   check "a box on frame 500 of a .$form" 1 \
-    "frame 500 \(show time $(showTime "$(awk 'BEGIN { print 500 / 60 }')") s\) is [0-9.]+ dB from the replay's picture, past $codec's loss" \
+    "frame 500 \(show time $(showTime "$(awk 'BEGIN { print 500 / 60 }')") s\) is [0-9.]+ dB PSNR from the replay's picture, past $codec's loss" \
     verify "box.$form"
 done
 
