@@ -49,6 +49,8 @@ check "one sample changed" 1 "sound sample $sample \(show time $(showTime "$(awk
 
 ffmpeg -v error -i show.mkv -map 0 -map_metadata -1 -c copy bare.mkv
 check "no recipe" 1 "no recipe in its tags" verify bare.mkv
+ffmpeg -v error -i show.mkv -map 0 -map_metadata 0 -metadata VORL_WINDOW=12:key:zz -c copy window.mkv
+check "unreadable window inputs" 1 "its window's inputs cannot be read" verify window.mkv
 cp -r "$data" changed
 printf x >>changed/kr-z12.gif
 check "other data" 1 "the show's kr-z12.gif in '.*changed' is not the one" "$program" --verify show.mkv --dir changed
