@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -224,17 +225,19 @@ Finding CompareSound(const fs::path& file, const fs::path& replay, double start,
 }
 
 // A lossy sound track against the samples its encoder was given, second by
-// second over the length both have: the lowest signal to noise ratio of the
-// seconds that sound (silence has none), with where it was.
+// second over the length both have: the lowest signal to noise ratio, with
+// where it was. A quiet second's signal counts as -60 dB of full scale, so
+// that noise where the show is silent counts too.
 Loss SoundLoss(const fs::path& file, const fs::path& replay, double start, int64_t& count) {
-  constexpr double kSounding = 1e-6;  // mean square: -60 dB of full scale
+  constexpr double kQuiet = 1e-6;  // mean square
   Samples given(file), made(replay);
   Loss loss;
   double signal = 0, noise = 0;
   int64_t from = 0;
   auto close = [&] {
-    int64_t length = count - from;
-    if (length > 0 && signal / static_cast<double>(length) > kSounding) {
+    auto length = static_cast<double>(count - from);
+    if (length > 0) {
+      signal = std::max(signal, kQuiet * length);
       double db = noise > 0 ? 10 * std::log10(signal / noise) : std::numeric_limits<double>::infinity();
       if (db < loss.lowest) loss = {db, At(static_cast<double>(from) / made.Rate(), start)};
     }
@@ -313,8 +316,14 @@ int CompareLossy(const Options& options, const fs::path& file, const fs::path& r
                                Decibels(floors.sound) + ")");
   std::cout << "vorl-intro: '" << file.string() << "' is the show within " << picture
             << "'s loss: lowest frame PSNR " << Decibels(loss.lowest) << " at " << loss.where << " of "
-            << frames << " frames; sound within " << sound << "'s loss: lowest " << Decibels(heard.lowest)
-            << " signal to noise a second, from " << heard.where << ", over " << samples << " samples\n";
+            << frames << " frames; ";
+  if (samples == 0)
+    std::cout << "no sound\n";
+  else if (std::isinf(heard.lowest))
+    std::cout << "sound as the replay's, sample for sample, over " << samples << " samples\n";
+  else
+    std::cout << "sound within " << sound << "'s loss: lowest " << Decibels(heard.lowest)
+              << " signal to noise a second, from " << heard.where << ", over " << samples << " samples\n";
   return 0;
 }
 
