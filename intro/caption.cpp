@@ -14,7 +14,10 @@ void TypeCaption(const std::string& text, const float& column, const float& row,
   };
   int16_t step = 1;
   while (step != static_cast<int16_t>(text.size()) + 3) {
-    if (step > 2) writePrefix(headColour, step - 2);
+    if (step > 2) {
+      writePrefix(headColour, step - 2);
+      timeline::Record("letter", LastCharacterStoredAt(), {{"letters", static_cast<long long>(step - 2)}});
+    }
     if (step > 3) writePrefix(trailColour, step - 3);
     if (step > 4) writePrefix(bodyColour, step - 4);
     WaitSeconds(stepWait);

@@ -66,6 +66,7 @@ struct ScreenState {
   int16_t textForeground = 7, textBackground = 0;
   uint8_t attribute = 0x07;
   int16_t graphicsForeground = 15;
+  machine::Nanos characterStoredAt{0};
 };
 ScreenState gScreen;
 platform::LoadImageEntry screenEntry{gScreen};
@@ -164,6 +165,7 @@ void EndLine() {
 
 void DrawCharacter(uint8_t code) {
   if (gScreen.column > Columns()) EndLine();
+  gScreen.characterStoredAt = timeline::ShowTime();
   if (InTextMode()) {
     StoreTextCell(gScreen.row, gScreen.column, code, gScreen.attribute);
     platform::Charge(Costs().textCell);
@@ -295,6 +297,7 @@ void ChargePixels(int64_t count) { platform::Charge(Costs().pixel * count); }
 CursorPosition CursorNow() { return {gScreen.row, gScreen.column}; }
 uint8_t TextAttribute() { return gScreen.attribute; }
 int16_t GraphicsForeground() { return gScreen.graphicsForeground; }
+machine::Nanos LastCharacterStoredAt() { return gScreen.characterStoredAt; }
 
 namespace platform {
 

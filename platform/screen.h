@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/machine/clock.h"
+
 // The screen services of the video BIOS and the language runtime, as the program
 // sees them. Positions count rows and columns from 1; pixels from 0.
 
@@ -30,3 +32,6 @@ struct CursorPosition {
 CursorPosition CursorNow();
 uint8_t TextAttribute();
 int16_t GraphicsForeground();
+// The show time at which the last character written went into the display
+// memory, before its cost was booked: a frame boundary from then shows it.
+machine::Nanos LastCharacterStoredAt();

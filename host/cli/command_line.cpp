@@ -360,8 +360,8 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
                  "the .mp4 or .webm video's frame rate, or native for the display's own (default 60)")
       ->type_name("N|native");
   app.add_option("--start-at", words.startAt,
-                 "start the show at show time T seconds, or where scene SCENE begins: logo, titles, "
-                 "sound, picture, melt, credits, final-key")
+                 "start the show at show time T seconds, on the picture on show then, or on the first "
+                 "frame of scene SCENE: logo, titles, sound, picture, melt, credits, final-key")
       ->type_name("T|SCENE");
   app.add_option("--stop-at", words.stopAt, "end the show at show time T, or where scene SCENE begins")
       ->type_name("T|SCENE");

@@ -31,6 +31,17 @@ std::optional<std::string> SceneNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<CaptionCue> CuesOnShow(const std::vector<CaptionCue>& cues,
+                                   const std::function<machine::Nanos(machine::Nanos)>& boundaryFrom,
+                                   machine::Nanos end) {
+  std::vector<CaptionCue> shown;
+  for (const CaptionCue& cue : cues) {
+    machine::Nanos from = std::min(boundaryFrom(cue.from), end), to = std::min(boundaryFrom(cue.to), end);
+    if (from < to) shown.push_back({from, to, cue.text});
+  }
+  return shown;
+}
+
 ShowMarksCollector::ShowMarksCollector() : listening_([this](const timeline::Entry& entry) { Hear(entry); }) {
   marks_.scenes.push_back({"logo", machine::Nanos{0}});
 }
@@ -58,18 +69,18 @@ void ShowMarksCollector::Hear(const timeline::Entry& entry) {
   } else if (event == "caption") {
     typing_ = Typing{std::string(ValueOf<std::string_view>(entry, "text", "")), ValueOf(entry, "row", 0.0)};
     finalKey_.reset();
+  } else if (event == "letter" && typing_) {
+    TypeLetter(static_cast<size_t>(ValueOf(entry, "letters", 0LL)), entry.at);
   } else if (event == "wait") {
     HearWait(entry);
   }
 }
 
-// A typed line waits after every step; a wait of the script's own ends a scene.
+// A typed line waits after every step, the first two typing nothing; a wait of
+// the script's own ends a scene.
 void ShowMarksCollector::HearWait(const timeline::Entry& entry) {
   if (typing_) {
-    size_t waits = ++typing_->waits;
-    // The first two steps type nothing: step n shows n - 2 letters while it waits.
-    if (waits >= 3) TypeLetter(waits - 2, entry.at);
-    if (waits == typing_->text.size() + 2) typing_.reset();
+    if (++typing_->waits == typing_->text.size() + 2) typing_.reset();
     return;
   }
   machine::Nanos over = entry.at + machine::FromSeconds(ValueOf(entry, "elapsed", 0.0));

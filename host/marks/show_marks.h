@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ struct CaptionCue {
   std::string text;
   bool operator==(const CaptionCue&) const = default;
 };
+
+// The cues as the display shows them, the picture on show at a moment being the
+// one scanned out at the last frame boundary at or before it: each from the
+// boundary whose picture first has its text (by `boundaryFrom`, the first at or
+// after the moment the program has typed it) to the one whose picture first has
+// not, or `end`. A cue that no picture has is left out.
+std::vector<CaptionCue> CuesOnShow(const std::vector<CaptionCue>& cues,
+                                   const std::function<machine::Nanos(machine::Nanos)>& boundaryFrom,
+                                   machine::Nanos end);
 
 // What a whole run of the show marks on its show time, as its timeline tells it.
 struct ShowMarks {

@@ -15,6 +15,7 @@ namespace {
 // Thrown out of the run under way, through the program, for a run to `at`.
 struct Replay {
   machine::Nanos at;
+  Landing landing;
 };
 
 // A flag that stands while this lives.
@@ -111,7 +112,7 @@ void ShowOutput::RemoveSink(ShowSink& sink) {
 const ShowMarks& ShowOutput::MarksMayReplay() {
   if (marks_) return *marks_;
   marks_ = QuietShowMarks(quiet_);
-  if (running_) throw Replay{frameAt_};
+  if (running_) throw Replay{frameAt_, Landing::kFrameFrom};
   return *marks_;
 }
 
@@ -124,6 +125,7 @@ ProgramEnded ShowOutput::Run() {
   // found now, not in the middle of the run.
   if (!sinks_.empty() && !marksLater_) MarksMayReplay();
   machine::Nanos from = options_.startAt ? Resolve(*options_.startAt, "--start-at") : machine::Nanos{0};
+  landsBy_ = options_.startAt && !options_.startAt->at ? Landing::kFrameFrom : Landing::kPictureAt;
   std::optional<machine::Nanos> stop;
   if (options_.stopAt) stop = Resolve(*options_.stopAt, "--stop-at");
   if (auto why = RefusedStop(from, stop)) throw std::invalid_argument(*why);
@@ -132,6 +134,7 @@ ProgramEnded ShowOutput::Run() {
       return RunFrom(from, stop);
     } catch (const Replay& replay) {
       from = replay.at;
+      landsBy_ = replay.landing;
     }
   }
 }
@@ -168,7 +171,15 @@ void ShowOutput::Attach(machine::Nanos from) {
   if (sinks_.empty()) return;
   if (Pc().soundCard) Pc().soundCard->AddSink(*tap_);
   listener_ = Pc().AddFrameListener([this] { OnFrame(); });
-  if (from == machine::Nanos{0}) GoLive(from);
+  // Before the first boundary the display stands as the machine started.
+  if (from == machine::Nanos{0} || (landsBy_ == Landing::kPictureAt && from < Pc().NextFrameAt()))
+    GoLive(machine::Nanos{0});
+}
+
+// At a frame boundary: whether the run lands here, the picture at its moment or
+// the frame from it.
+bool ShowOutput::LandsAt(machine::Nanos boundary) {
+  return landsBy_ == Landing::kPictureAt ? Pc().NextFrameAt() > liveFrom_ : boundary >= liveFrom_;
 }
 
 void ShowOutput::OnFrame() {
@@ -179,10 +190,10 @@ void ShowOutput::OnFrame() {
   machine::Nanos now = Pc().clock.Now();
   boundaryBefore_ = std::exchange(frameAt_, now);
   ++frameNumber_;
-  if (!landing_ && now >= liveFrom_) landing_ = now;
+  if (!landing_ && LandsAt(now)) landing_ = now;
   ApplyInputs(now);
   if (!live_) {
-    if (now < liveFrom_) return;
+    if (!landing_) return;
     GoLive(now);
   }
   // The card has caught up to the last boundary: the program has touched it since.
@@ -228,27 +239,31 @@ void ShowOutput::HandPicture(machine::Nanos at) {
 
 void ShowOutput::Refresh() { HandPicture(Pc().clock.Now()); }
 
+// The boundary after the one under way, though a sink has moved show time past it.
+machine::Nanos ShowOutput::FrameAfter() { return Pc().BoundaryFrom(frameAt_ + machine::Nanos{1}); }
+
 void ShowOutput::PushKey(machine::KeyStroke stroke) {
-  inputs_.push_back({frameAt_, stroke});
+  inputs_.push_back({frameAt_, FrameAfter(), stroke});
   nextInput_ = inputs_.size();
   Pc().keys.Push(stroke);
 }
 
 void ShowOutput::PullUpTo(machine::Nanos when) {
-  inputs_.push_back({frameAt_, when});
+  inputs_.push_back({frameAt_, FrameAfter(), when});
   nextInput_ = inputs_.size();
   Pc().clock.AdvanceTo(when);
 }
 
-void ShowOutput::SeekTo(machine::Nanos at) {
+void ShowOutput::SeekTo(machine::Nanos at, Landing landing) {
   at = std::clamp(at, machine::Nanos{0},
                   std::max(machine::Nanos{0}, MarksMayReplay().length - machine::Nanos{1}));
   // The show time a stalled host pulled up to is its own, not the show's: a
   // seek lands where the show without stalls would be.
-  std::erase_if(inputs_, [at](const Input& input) {
-    return input.boundary >= at || std::holds_alternative<machine::Nanos>(input.what);
+  std::erase_if(inputs_, [at, landing](const Input& input) {
+    bool fromLanding = landing == Landing::kPictureAt ? input.next > at : input.boundary >= at;
+    return fromLanding || std::holds_alternative<machine::Nanos>(input.what);
   });
-  throw Replay{at};
+  throw Replay{at, landing};
 }
 
 }  // namespace host

@@ -13,6 +13,17 @@
 
 namespace host {
 
+// Where a run that goes on from show time T lands: the frame boundary from
+// which the sinks take the show.
+enum class Landing {
+  // The picture on show at T, as a screenshot at T has it: the last boundary at
+  // or before T. For a moment the viewer names (a number, the seek bar, a link).
+  kPictureAt,
+  // The frame from T: the first boundary at or after T. For a step's target and
+  // a scene's start, which land on the frame after them.
+  kFrameFrom,
+};
+
 // The output unit between the machine and every host: it runs the show and
 // hands each shown output (a ShowSink) the picture and the sound at the
 // display's frame boundaries, from any moment a host asks for. The machine is
@@ -23,7 +34,7 @@ class ShowOutput {
  public:
   // An input of the viewer's, at the frame boundary it was given at.
   struct Input {
-    machine::Nanos boundary;
+    machine::Nanos boundary, next;                          // the boundary, and the one after it
     std::variant<machine::KeyStroke, machine::Nanos> what;  // a key, or show time pulled up to
   };
 
@@ -41,7 +52,8 @@ class ShowOutput {
   // The viewer's inputs so far, in the order given.
   const std::vector<Input>& Inputs() const { return inputs_; }
   // The show from --start-at (or 0) to its end or --stop-at: a seek on the way
-  // runs it again. Throws std::invalid_argument for a moment outside the show.
+  // runs it again. A moment lands on the picture at it, a scene on its first
+  // frame. Throws std::invalid_argument for a moment outside the show.
   ProgramEnded Run();
 
   // For a sink's Frame: the viewer's inputs, given to the machine now and at the
@@ -49,8 +61,9 @@ class ShowOutput {
   void PushKey(machine::KeyStroke stroke);
   void PullUpTo(machine::Nanos when);
   // Leaves the run under way for one that goes on from show time `at` (kept
-  // inside the show); the inputs given from `at` on are forgotten.
-  [[noreturn]] void SeekTo(machine::Nanos at);
+  // inside the show), landing as `landing` says; the inputs given at the frame
+  // it lands on or after are forgotten.
+  [[noreturn]] void SeekTo(machine::Nanos at, Landing landing);
   // The frame boundary under way, and the one before it (0 at the first): the
   // same in every replay that reaches them.
   machine::Nanos Boundary() const { return frameAt_; }
@@ -58,7 +71,7 @@ class ShowOutput {
   int64_t FrameNumber() const { return frameNumber_; }
   machine::Nanos BoundaryBefore() const { return boundaryBefore_; }
   // The moment this run goes on from (the start, or a seek's target), and
-  // whether the boundary under way is the first at or after it.
+  // whether the boundary under way is the one it landed on.
   machine::Nanos From() const { return liveFrom_; }
   bool OnLanding() const { return landing_ == frameAt_; }
   // Hands the sinks the display as it stands, as after the end.
@@ -82,6 +95,8 @@ class ShowOutput {
 
   ProgramEnded RunFrom(machine::Nanos from, std::optional<machine::Nanos> stop);
   void Attach(machine::Nanos from);
+  bool LandsAt(machine::Nanos boundary);
+  machine::Nanos FrameAfter();
   void OnFrame();
   void ApplyInputs(machine::Nanos boundary);
   void GoLive(machine::Nanos at);
@@ -101,6 +116,7 @@ class ShowOutput {
   ScreenWatch watch_;
   machine::Picture picture_;
   machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0}, boundaryBefore_{0};
+  Landing landsBy_ = Landing::kPictureAt;
   std::optional<machine::Nanos> landing_;
   int64_t frameNumber_ = 0;
   bool live_ = false;

@@ -16,18 +16,20 @@ void TimeControl::Command(TimeCommand command, machine::Nanos now) {
       paused_ = true;
       ++steps_;
       break;
-    case TimeCommand::kFrameBack: paused_ = true; SeekTo(output_.BoundaryBefore());
-    case TimeCommand::kBack: SeekTo(StepFrom(now) - kSeekStep);
-    case TimeCommand::kForward: SeekTo(StepFrom(now) + kSeekStep);
-    case TimeCommand::kPreviousScene: SeekTo(SceneStart(now - kSceneGrace, 0));
-    case TimeCommand::kNextScene: SeekTo(SceneStart(now, 1));
-    case TimeCommand::kRestart: SeekTo(machine::Nanos{0});
+    case TimeCommand::kFrameBack: paused_ = true; Seek(output_.BoundaryBefore(), Landing::kFrameFrom);
+    case TimeCommand::kBack: Seek(StepFrom(now) - kSeekStep, Landing::kFrameFrom);
+    case TimeCommand::kForward: Seek(StepFrom(now) + kSeekStep, Landing::kFrameFrom);
+    case TimeCommand::kPreviousScene: Seek(SceneStart(now - kSceneGrace, 0), Landing::kFrameFrom);
+    case TimeCommand::kNextScene: Seek(SceneStart(now, 1), Landing::kFrameFrom);
+    case TimeCommand::kRestart: Seek(machine::Nanos{0}, Landing::kFrameFrom);
   }
 }
 
-void TimeControl::SeekTo(machine::Nanos at) {
+void TimeControl::SeekTo(machine::Nanos at) { Seek(at, Landing::kPictureAt); }
+
+void TimeControl::Seek(machine::Nanos at, Landing landing) {
   steps_ = 0;
-  output_.SeekTo(at);
+  output_.SeekTo(at, landing);
 }
 
 // A step counts from the moment the run went on from (the start or the last
@@ -72,7 +74,8 @@ void TimeControl::WaitWhileHeld() {
   if (!reverseFrom_ || before >= output_.Boundary()) return wall_.WaitForInput(std::nullopt);
   machine::Nanos due = reverseWall_ + (*reverseFrom_ - before);
   if (wall_.Now() < due) return wall_.WaitForInput(due);
-  SeekTo(std::max(machine::Nanos{0}, *reverseFrom_ - (wall_.Now() - reverseWall_)));
+  // The frame from there: a wake a little late still lands on the frame due.
+  Seek(std::max(machine::Nanos{0}, *reverseFrom_ - (wall_.Now() - reverseWall_)), Landing::kFrameFrom);
 }
 
 // Paused, and not a frame that a step lets through.

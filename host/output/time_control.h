@@ -31,7 +31,9 @@ class Viewer {
 };
 
 // The viewer's hold on show time, as players and emulators give it: pause,
-// a frame step, seeks and scenes. The seeks are the output unit's replays.
+// a frame step, seeks and scenes. The seeks are the output unit's replays: a
+// moment the viewer names shows the picture at it, and a step or a scene lands
+// on the frame from its target (Landing).
 class TimeControl {
  public:
   static constexpr machine::Nanos kSeekStep = std::chrono::seconds(5);
@@ -44,6 +46,7 @@ class TimeControl {
 
   // At the frame boundary `now`; a seek leaves the run (ShowOutput::SeekTo).
   void Command(TimeCommand command, machine::Nanos now);
+  // To the picture on show at `at`: the seek bar's moment, a link's.
   [[noreturn]] void SeekTo(machine::Nanos at);
   // While `held`, the show plays backwards from the frame boundary on show at
   // the display's rate, silent, one frame back for each frame of wall time
@@ -61,6 +64,7 @@ class TimeControl {
   std::string Status(machine::Nanos at);
 
  private:
+  [[noreturn]] void Seek(machine::Nanos at, Landing landing);
   bool HoldsAt();
   void WaitWhileHeld();
   machine::Nanos StepFrom(machine::Nanos now) const;

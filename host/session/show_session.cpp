@@ -246,6 +246,14 @@ ProgramEnded ShowSession::Run() {
   }
 }
 
+ShowMarks ShowSession::Marks() const {
+  machine::Nanos now = pc_->clock.Now();
+  ShowMarks marks = marks_->MarksAt(now);
+  marks.captions = CuesOnShow(
+      marks.captions, [this](machine::Nanos at) { return pc_->BoundaryFrom(at); }, now);
+  return marks;
+}
+
 int ReportEnd(const ProgramEnded& end) {
   if (!end.message.empty()) std::cerr << "vorl-intro: " << end.message << "\n";
   RecordEnd(end, ExitStatus(end.HostStatus()));

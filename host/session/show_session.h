@@ -33,8 +33,8 @@ class ShowSession {
   // screenshots and the outputs attached; the outputs take nothing of what the
   // show does before show time `quietUntil`.
   void Boot(machine::Nanos quietUntil);
-  // What the show has marked so far.
-  ShowMarks Marks() const { return marks_->MarksAt(pc_->clock.Now()); }
+  // What the show has marked so far, its cues on the display's frames.
+  ShowMarks Marks() const;
   // Runs the program to its end and reports how it ended.
   ProgramEnded Run();
 

@@ -11,7 +11,8 @@ namespace host {
 // The viewer ended the show inside the frame under way when it ended at that
 // boundary, or where the window had just pulled show time up to.
 WindowInputs InputsOf(ShowOutput& output) {
-  WindowInputs given{output.Inputs(), std::nullopt};
+  WindowInputs given;
+  for (const auto& input : output.Inputs()) given.inputs.push_back({input.boundary, input.what});
   machine::Nanos now = output.Pc().clock.Now(), boundary = output.Boundary();
   const auto* pulled =
       given.inputs.empty() ? nullptr : std::get_if<machine::Nanos>(&given.inputs.back().what);

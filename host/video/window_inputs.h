@@ -13,7 +13,11 @@ namespace host {
 // fell behind, each at its frame boundary, and the boundary at which the
 // viewer ended the show, if they did.
 struct WindowInputs {
-  std::vector<ShowOutput::Input> inputs;
+  struct Given {
+    machine::Nanos boundary;
+    std::variant<machine::KeyStroke, machine::Nanos> what;  // a key, or show time pulled up to
+  };
+  std::vector<Given> inputs;
   std::optional<machine::Nanos> endedAt;
 };
 

@@ -61,10 +61,21 @@ class Machine {
   void SkipUnwatchedFrames(Nanos stepCost);
   // The show time of the next frame boundary: at a boundary, the one after it.
   Nanos NextFrameAt() const { return nextFrameAt_; }
+  // The first frame boundary at or after show time `at`, up to the next one
+  // (0 counts as one, as the display the machine starts with): the one whose
+  // picture first has what the program had drawn by `at`. Boundaries that
+  // nobody watched count as well.
+  Nanos BoundaryFrom(Nanos at) const;
 
  private:
   void ScheduleFrame(Nanos when);
   Nanos FramePeriod() const;
+  void KeepPeriodFrom(Nanos boundary);
+  // The boundaries `period` apart from `from`, until the next stretch's `from`.
+  struct Stretch {
+    Nanos from, period;
+  };
+  std::vector<Stretch> stretches_;
   std::vector<std::pair<int, std::function<void()>>> frameListeners_;
   int nextListener_ = 0;
   std::function<void()> frameCheck_;

@@ -124,12 +124,13 @@ export function ended({ status, message, refused, at }) {
   }
 }
 
-// A moment the page takes: inside the show, to the hundredth below the moment on show.
+// A moment the page takes: inside the show, to the hundredth above the moment on
+// show, before the next frame boundary, so that the link shows the picture on show here.
 function linkHere() {
   const link = new URL(location.href);
-  let t = Math.max(0, state.showTime());
+  let t = Math.ceil(Math.max(0, state.showTime()) * 100) / 100;
   if (state.marks) t = Math.min(t, state.marks.length - 0.01);
-  link.searchParams.set('t', (Math.floor(t * 100) / 100).toFixed(2));
+  link.searchParams.set('t', t.toFixed(2));
   // The same time of day makes the same show, so the moment is the one on show here.
   if (state.clock) link.searchParams.set('clock', state.clock);
   if (state.paused) link.searchParams.set('paused', '');

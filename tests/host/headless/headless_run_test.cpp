@@ -487,26 +487,29 @@ std::string SrtTime(double seconds) {
   return text;
 }
 
-// The first title's letters, each from the moment its step's wait begins, as the
-// timeline of the same run stamps them, the last until the screen is cleared;
-// ffmpeg reads the WebVTT file as the SRT file says.
+// The first title's letters, each from the first display frame at or after the
+// moment its glyph went into the display memory, as the timeline of the same run
+// stamps it (the first frame whose picture has it), the last until the screen is
+// cleared; ffmpeg reads the WebVTT file as the SRT file says.
 TEST_F(HeadlessRun, CaptionsListEveryLetterAsItIsTyped) {
   fs::path vtt = dir / "show.vtt", srt = dir / "show.srt", timeline = dir / "t.jsonl";
   ASSERT_EQ(Start("--captions " + vtt.string() + " --timeline " + timeline.string()).status, 0);
   ASSERT_EQ(Start("--captions " + srt.string()).status, 0);
   EXPECT_EQ(Capture("ffmpeg -v error -i " + vtt.string() + " -f srt -"), ReadWholeFile(srt));
 
-  // The logo's hold, then the title's steps: the third types its blank, the fourth its P.
-  std::vector<std::string> waits = Events(timeline, "wait"), clears = Events(timeline, "clear");
+  // The title's first letter is its blank, the second its P.
+  std::vector<std::string> letters = Events(timeline, "letter"), clears = Events(timeline, "clear");
   const std::string title = "PRESENTS";
   std::string expected;
   for (size_t i = 0; i < title.size(); ++i) {
-    double to = i + 1 < title.size() ? TimeOf(waits.at(i + 5)) : TimeOf(clears.at(2));
-    expected += std::to_string(i + 1) + "\n" + SrtTime(TimeOf(waits.at(i + 4))) + " --> " + SrtTime(to) +
-                "\n" + title.substr(0, i + 1) + "\n\n";
+    // Frames at 70.086 Hz, 14268185 ns each.
+    auto frameFrom = [](double t) { return std::ceil(t * 1e9 / 14'268'185) * 14'268'185 / 1e9; };
+    double to = i + 1 < title.size() ? TimeOf(letters.at(i + 2)) : TimeOf(clears.at(2));
+    expected += std::to_string(i + 1) + "\n" + SrtTime(frameFrom(TimeOf(letters.at(i + 1)))) + " --> " +
+                SrtTime(frameFrom(to)) + "\n" + title.substr(0, i + 1) + "\n\n";
   }
   EXPECT_TRUE(ReadWholeFile(srt).starts_with(expected)) << ReadWholeFile(srt).substr(0, expected.size());
-  EXPECT_TRUE(ReadWholeFile(vtt).starts_with("WEBVTT\n\n00:00:01.703 --> 00:00:01.758\nP\n\n"));
+  EXPECT_TRUE(ReadWholeFile(vtt).starts_with("WEBVTT\n\n00:00:01.712 --> 00:00:01.769\nP\n\n"));
   // The line's row, which the cues go by, is the program's own: the timeline file keeps its form.
   EXPECT_TRUE(Events(timeline, "caption").at(0).ends_with(R"("event":"caption","text":" PRESENTS "})"));
 }

@@ -27,6 +27,10 @@ std::vector<std::string> Names(const host::ShowMarks& marks) {
   return names;
 }
 
+// Before the credits' mode every display frame is one at 70.086 Hz.
+constexpr Nanos kFrame{14'268'185};
+Nanos FrameFrom(Nanos at) { return kFrame * ((at + kFrame - Nanos{1}) / kFrame); }
+
 void ExpectNear(Nanos at, double seconds, const std::string& what) {
   EXPECT_NEAR(machine::ToSeconds(at), seconds, 1e-6) << what;
 }
@@ -105,20 +109,22 @@ TEST(ShowMarks, EveryTypedLetterStartsACueThatLastsUntilTheNext) {
     EXPECT_EQ(cues.back().text, line.text);
     for (size_t i = 0; i + 1 < cues.size(); ++i) {
       EXPECT_EQ(cues[i].to, cues[i + 1].from) << cues[i].text;
-      // A step lasts until the time of day's next tick; a blank adds a step to the letter before.
+      // A step lasts until the time of day's next tick, to the display's frame; a
+      // blank adds a step to the letter before.
       double steps = static_cast<double>(cues[i + 1].text.size() - cues[i].text.size());
-      EXPECT_NEAR(machine::ToSeconds(cues[i].to - cues[i].from), steps * 0.055, steps * 0.003)
+      EXPECT_NEAR(machine::ToSeconds(cues[i].to - cues[i].from), steps * 0.055, steps * 0.003 + 1 / 59.9)
           << cues[i].text;
     }
     Nanos until = line.until == "end"   ? marks.length
                   : line.until == "www" ? CuesOf(marks, "www.vorl.example.org bbs@example.org").front().from
-                                        : sceneAt(line.until);
+                                        : FrameFrom(sceneAt(line.until));
     EXPECT_EQ(cues.back().to, until) << line.text;
   }
   EXPECT_EQ(marks.captions.size(), 8u + 29 + 17 + 23 + 35);
   // The first letter of the show's first line is a blank: its first cue waits for
-  // the P, typed in the fourth step, as that step's wait begins.
-  ExpectNear(marks.captions.front().from, 1.70290144, "P");
+  // the P, whose glyph goes into the display memory at 1.70279044 s, first on
+  // show at the next frame boundary, the 120th at 70.086 Hz.
+  EXPECT_EQ(marks.captions.front().from, 120 * kFrame) << "P";
 }
 
 // A session replays the show on a fresh machine from its start: what it marks

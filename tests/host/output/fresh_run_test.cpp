@@ -151,7 +151,7 @@ void ExpectEverySeekLandsOnTheWholeShow(const std::vector<Nanos>& sources) {
     recorder.handed = {};
     before = Nanos{0};
     step = then;
-    output.SeekTo(to);
+    output.SeekTo(to, host::Landing::kPictureAt);
   };
   recorder.atFrame = [&](Nanos at) {
     if (step == Step::kToSource) seek(sources[next / kTargets], Step::kAtSource);

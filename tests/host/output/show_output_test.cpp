@@ -50,7 +50,7 @@ struct Recorder : host::ShowSink {
   }
 };
 
-Recorder WholeShow() {
+const Recorder& WholeShow() {
   static const Recorder whole = [] {
     Recorder recorder;
     host::Options options = OurShow();
@@ -62,13 +62,21 @@ Recorder WholeShow() {
   return whole;
 }
 
-// What `late` was handed from `from` on equals what the whole show handed then.
-void ExpectTheSameFrom(const Recorder& late, Nanos from, const std::string& what) {
-  Recorder whole = WholeShow();
+// The whole show's frame boundary where a run from `from` lands: the one on show
+// there, or the first from there.
+Nanos LandingOf(Nanos from, host::Landing landing) {
+  const std::vector<Nanos>& frames = WholeShow().frames;
+  if (landing == host::Landing::kFrameFrom) return *std::lower_bound(frames.begin(), frames.end(), from);
+  auto after = std::upper_bound(frames.begin(), frames.end(), from);
+  return after == frames.begin() ? Nanos{0} : *std::prev(after);
+}
+
+// What `late` was handed from its landing on equals what the whole show handed then.
+void ExpectTheSameFrom(const Recorder& late, Nanos landing, const std::string& what) {
+  const Recorder& whole = WholeShow();
   ASSERT_FALSE(late.frames.empty()) << what;
   Nanos landed = late.begins.back();
-  EXPECT_GE(landed, from) << what;
-  EXPECT_LT(landed - from, FromSeconds(1 / 59.0)) << what << ": the first frame boundary from there";
+  EXPECT_EQ(landed, landing) << what << ": landed at " << machine::ToSeconds(landed);
   size_t checked = 0;
   for (Nanos at : late.frames) {
     if (at < landed) continue;
@@ -86,7 +94,7 @@ void ExpectTheSameFrom(const Recorder& late, Nanos from, const std::string& what
 }
 
 TEST(ShowOutput, HandsEverySinkTheWholeShowFromItsStart) {
-  Recorder whole = WholeShow();
+  const Recorder& whole = WholeShow();
   EXPECT_EQ(whole.begins, std::vector<Nanos>{Nanos{0}});
   ASSERT_FALSE(whole.pictures.empty());
   EXPECT_EQ(whole.pictures.begin()->first, 0);
@@ -96,35 +104,78 @@ TEST(ShowOutput, HandsEverySinkTheWholeShowFromItsStart) {
   EXPECT_TRUE(std::any_of(whole.sound.begin(), whole.sound.end(), [](auto& b) { return b.second != 0x80; }));
 }
 
-// A run from a moment in every scene: the logo, the titles, the rumble mid-block,
-// the picture, the melt, the credits, the final wait.
+// A run from a moment in every scene (the logo, the titles, the rumble mid-block,
+// the picture, the melt, the credits, the final wait) lands on the picture on
+// show there; one from a scene on the scene's first frame.
 TEST(ShowOutput, ARunFromAnyMomentIsTheWholeShowFromThere) {
-  for (double seconds : {0.7, 2.0, 6.5, 8.3, 12.0, 17.0, 19.5, 21.3, 24.0, 26.5}) {
+  std::vector<host::ShowMoment> moments;
+  for (double seconds : {0.005, 0.7, 2.0, 6.5, 8.3, 12.0, 17.0, 19.5, 21.3, 24.0, 26.5})
+    moments.push_back({FromSeconds(seconds), {}});
+  for (const char* scene : {"melt", "credits"}) moments.push_back({std::nullopt, scene});
+  for (const host::ShowMoment& moment : moments) {
     Recorder late;
     host::Options options = OurShow();
-    options.startAt = host::ShowMoment{FromSeconds(seconds), {}};
+    options.startAt = moment;
     host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     output.AddSink(late);
     output.Run();
-    ExpectTheSameFrom(late, FromSeconds(seconds), "from " + std::to_string(seconds) + " s");
+    Nanos from = output.Resolve(moment, "--start-at");
+    auto landing = moment.at ? host::Landing::kPictureAt : host::Landing::kFrameFrom;
+    ExpectTheSameFrom(late, LandingOf(from, landing),
+                      "from " + (moment.at ? std::to_string(machine::ToSeconds(from)) + " s" : moment.scene));
   }
 }
 
 TEST(ShowOutput, ASeekBackOrForwardLandsOnTheShowAtThatMoment) {
-  const std::pair<double, double> seeks[] = {{9.0, 3.0}, {3.0, 18.0}, {15.0, 15.0}};
-  for (auto [when, to] : seeks) {
+  struct Seek {
+    double when, to;
+    host::Landing landing;
+  };
+  const Seek seeks[] = {{9.0, 3.0, host::Landing::kPictureAt},
+                        {3.0, 18.0, host::Landing::kPictureAt},
+                        {3.0, 18.0, host::Landing::kFrameFrom},
+                        {15.0, 15.0, host::Landing::kFrameFrom}};
+  for (Seek seek : seeks) {
     Recorder seeking;
     host::Options options = OurShow();
     host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
     bool sought = false;
     seeking.atFrame = [&](Nanos at) {
-      if (at >= FromSeconds(when) && !std::exchange(sought, true)) output.SeekTo(FromSeconds(to));
+      if (at >= FromSeconds(seek.when) && !std::exchange(sought, true))
+        output.SeekTo(FromSeconds(seek.to), seek.landing);
     };
     output.AddSink(seeking);
     output.Run();
     ASSERT_EQ(seeking.begins.size(), 2u);
-    ExpectTheSameFrom(seeking, FromSeconds(to),
-                      "seek at " + std::to_string(when) + " to " + std::to_string(to));
+    ExpectTheSameFrom(seeking, LandingOf(FromSeconds(seek.to), seek.landing),
+                      "seek at " + std::to_string(seek.when) + " to " + std::to_string(seek.to));
+  }
+}
+
+// The pixels of a picture that are not black.
+std::vector<bool> Lit(const std::vector<uint32_t>& picture) {
+  std::vector<bool> lit;
+  for (uint32_t pixel : picture) lit.push_back((pixel & 0xFFFFFF) != 0);
+  return lit;
+}
+
+// A cue is on the display's frames: it starts at the boundary whose picture is
+// the first with its text, lit where the picture before was not (whatever
+// colours its letters go through), and ends at one.
+TEST(ShowOutput, EveryCaptionStandsFromTheFrameWhosePictureFirstHasIt) {
+  const Recorder& whole = WholeShow();
+  host::Options options = OurShow();
+  host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+  const host::ShowMarks& marks = output.MarksMayReplay();
+  ASSERT_EQ(marks.captions.size(), 112u);
+  auto isBoundary = [&](Nanos at) {
+    return std::binary_search(whole.frames.begin(), whole.frames.end(), at);
+  };
+  for (const host::CaptionCue& cue : marks.captions) {
+    std::string what = cue.text + " from " + std::to_string(machine::ToSeconds(cue.from));
+    ASSERT_TRUE(isBoundary(cue.from)) << what;
+    EXPECT_TRUE(isBoundary(cue.to) || cue.to == marks.length) << what;
+    EXPECT_FALSE(Lit(whole.PictureAt(cue.from)) == Lit(whole.PictureAt(cue.from - Nanos{1}))) << what;
   }
 }
 
@@ -149,13 +200,19 @@ TEST(ShowOutput, MarksFoundLateReplayTheShowToWhereItWas) {
 }
 
 // Esc given in the melt ends the show; a seek back before it forgets it, and a
-// seek to after it replays it at the same frame boundary.
+// seek to after it replays it at the same frame boundary. A seek to the picture
+// on show within the frame it was given at lands on that frame, and forgets it.
 TEST(ShowOutput, TheViewersKeysReplayAtTheirShowTimesAndAreForgottenBeforeASeekBack) {
   struct Case {
-    double seekTo;
+    double seekTo;  // after the frame boundary the key was given at
+    host::Landing landing;
     EndReason ends;
   };
-  for (Case c : {Case{17.5, EndReason::Escape}, Case{5.0, EndReason::Normal}}) {
+  const Case cases[] = {{0.5, host::Landing::kPictureAt, EndReason::Escape},
+                        {-12.0, host::Landing::kPictureAt, EndReason::Normal},
+                        {0.001, host::Landing::kPictureAt, EndReason::Normal},
+                        {0.001, host::Landing::kFrameFrom, EndReason::Escape}};
+  for (Case c : cases) {
     Recorder viewer;
     host::Options options = OurShow();
     host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
@@ -164,7 +221,7 @@ TEST(ShowOutput, TheViewersKeysReplayAtTheirShowTimesAndAreForgottenBeforeASeekB
       if (at >= FromSeconds(17.0) && !std::exchange(pressed, true))
         output.PushKey(*host::KeyStrokeForName("Esc"));
       // Before the melt has looked at the keyboard again, the show is sent elsewhere.
-      if (pressed && !std::exchange(sought, true)) output.SeekTo(FromSeconds(c.seekTo));
+      if (pressed && !std::exchange(sought, true)) output.SeekTo(at + FromSeconds(c.seekTo), c.landing);
     };
     output.AddSink(viewer);
     ProgramEnded end = output.Run();
@@ -202,7 +259,8 @@ TEST(ShowOutput, AMomentOutsideTheShowOrASceneItLacksIsRefused) {
   }
   host::Options options = OurShow();
   host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
-  EXPECT_EQ(output.Resolve({std::nullopt, "final-key"}, "--start-at"), output.MarksMayReplay().scenes.back().at);
+  EXPECT_EQ(output.Resolve({std::nullopt, "final-key"}, "--start-at"),
+            output.MarksMayReplay().scenes.back().at);
 }
 
 }  // namespace

@@ -88,8 +88,14 @@ struct WholeRun : host::ShowSink {
     frames.push_back(at);
     pictures[at] = picture;
   }
-  // The first frame boundary at or after `at`, where a seek to `at` lands.
+  // The first frame boundary at or after `at`, where a step or a scene from `at`
+  // lands; the last at or before it, whose picture is on show at `at` (before
+  // the first, the show holds at the first).
   Nanos After(Nanos at) const { return *std::lower_bound(frames.begin(), frames.end(), at); }
+  Nanos OnShow(Nanos at) const {
+    auto after = std::upper_bound(frames.begin(), frames.end(), at);
+    return after == frames.begin() ? frames[0] : *std::prev(after);
+  }
   Nanos Before(Nanos at) const { return *std::prev(std::lower_bound(frames.begin(), frames.end(), at)); }
 };
 
@@ -194,7 +200,7 @@ TEST(TimeControl, APauseHoldsShowTimeWhileTheWallClockRunsAndFrameStepsGoOneBoun
       FromSeconds(2), false,
       {Do(TimeCommand::kPlayPause, 1s), Do(TimeCommand::kFrameStep, 2s), Do(TimeCommand::kFrameStep, 4s),
        Do(TimeCommand::kFrameStep, 6s), Do(TimeCommand::kPlayPause, 7s), Do(TimeCommand::kPlayPause, 8s)});
-  auto first = std::ranges::find(whole.frames, whole.After(whole.After(FromSeconds(2)) + 1s));
+  auto first = std::ranges::find(whole.frames, whole.After(whole.OnShow(FromSeconds(2)) + 1s));
   std::vector<Nanos> expected(first, first + 4);
   expected.push_back(whole.After(expected.back() + 1s));
   EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
@@ -206,13 +212,13 @@ TEST(TimeControl, StepsGivenAtOnceGoAFrameEach) {
   const WholeRun& whole = Whole();
   auto holds =
       Holds(FromSeconds(2), true, {Do(TimeCommand::kFrameStep, 1s), Do(TimeCommand::kFrameStep, 1s)});
-  auto first = std::ranges::find(whole.frames, whole.After(FromSeconds(2)));
+  auto first = std::ranges::find(whole.frames, whole.OnShow(FromSeconds(2)));
   EXPECT_EQ(holds, WholeAt({first[0], first[2]})) << ::testing::PrintToString(Seconds(holds));
 }
 
 struct SeekCase {
   const char* what;
-  std::optional<double> from;  // paused there
+  std::optional<double> from;  // paused on the picture on show there
   std::vector<TimeCommand> commands;
   std::vector<double> lands;  // each seek lands on the first frame boundary at or after
 };
@@ -242,12 +248,32 @@ TEST(TimeControl, SeeksAndScenesLandOnTheFirstFrameBoundaryFromTheirTarget) {
   for (const SeekCase& c : cases) {
     std::vector<Input> script;
     for (TimeCommand command : c.commands) script.push_back(Do(command));
-    std::vector<Nanos> expected{Whole().After(FromSeconds(*c.from))};
+    std::vector<Nanos> expected{Whole().OnShow(FromSeconds(*c.from))};
     for (double lands : c.lands) expected.push_back(Whole().After(FromSeconds(lands)));
     auto holds = Holds(FromSeconds(*c.from), true, script);
     EXPECT_EQ(holds, WholeAt(expected)) << c.what << ": " << ::testing::PrintToString(Seconds(holds))
                                         << " for " << ::testing::PrintToString(Seconds(WholeAt(expected)));
   }
+}
+
+// A moment named (the seek bar's, a link's) holds the picture on show there, a
+// frame boundary at or before it, in the text mode, 13h and the 59.94 Hz mode;
+// a 5 s step from there counts from the moment and lands on the frame after.
+TEST(TimeControl, AMomentNamedHoldsThePictureOnShowThereAndAStepFromItTheFrameAfter) {
+  const WholeRun& whole = Whole();
+  const Nanos moments[] = {FromSeconds(0.7301), FromSeconds(12.3456), FromSeconds(24.0071)};
+  std::vector<Input> script;
+  std::vector<Nanos> expected{whole.frames[0]};
+  for (Nanos at : moments) {
+    script.push_back(SeekTo(at));
+    script.push_back(Do(TimeCommand::kBack));
+    expected.push_back(whole.OnShow(at));
+    expected.push_back(whole.After(at - host::TimeControl::kSeekStep));
+  }
+  auto holds = Holds(std::nullopt, true, script);
+  EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
+                                      << ::testing::PrintToString(Seconds(WholeAt(expected)));
+  for (Nanos at : moments) EXPECT_LT(whole.OnShow(at), at) << "a moment between boundaries";
 }
 
 // In every mode, the 59.94 Hz one's own frames too: the frame before is the
@@ -274,7 +300,7 @@ TEST(TimeControl, AFrameStepBackLandsOnTheBoundaryBeforeFromEveryTenthOfTheShow)
 TEST(TimeControl, ReversePlayGoesBackOneFrameForEachFrameOfWallTime) {
   const WholeRun& whole = Whole();
   auto holds = Holds(FromSeconds(20), true, {Reverse(true, 0s), Reverse(false, 1s)});
-  Nanos from = whole.After(FromSeconds(20));
+  Nanos from = whole.OnShow(FromSeconds(20));
   std::vector<Nanos> expected;
   for (auto at = std::ranges::find(whole.frames, from); *at >= from - 1s; --at) expected.push_back(*at);
   EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
@@ -289,11 +315,11 @@ TEST(TimeControl, AScrubHoldsEachSeekAndLetGoPlaysOnOnlyIfItPlayed) {
     auto holds = Holds(FromSeconds(2), paused,
                        {Scrub(true, 1s), SeekTo(8s, 2s), SeekTo(12s, 3s), Scrub(false, 4s), SeekTo(15s, 4s),
                         Do(TimeCommand::kPlayPause, 5s)});
-    std::vector<Nanos> expected{
-        paused ? whole.After(FromSeconds(2)) : whole.After(whole.After(FromSeconds(2)) + 1s), whole.After(8s),
-        whole.After(12s)};
+    Nanos start = whole.OnShow(FromSeconds(2));
+    std::vector<Nanos> expected{paused ? start : whole.After(start + 1s), whole.OnShow(8s),
+                                whole.OnShow(12s)};
     // Playing on from 15 s, the play key at 5 s of wall time pauses it 1 s later.
-    expected.push_back(paused ? whole.After(15s) : whole.After(whole.After(15s) + 1s));
+    expected.push_back(paused ? whole.OnShow(15s) : whole.After(whole.OnShow(15s) + 1s));
     EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
                                         << ::testing::PrintToString(Seconds(WholeAt(expected)));
   }

@@ -145,9 +145,10 @@ class ShowInAWindow : public ::testing::Test {
   }
 
   // The frame the title named at `at`, reached by a start there: the boundary
-  // lies within half a millisecond of the time named.
+  // lies within half a millisecond of the time named, and its picture is on
+  // show until the next.
   void ExpectAStartThereShows(double at, long frame, const std::string& shot) {
-    Window window = StartShow({"--start-at", std::to_string(at - 0.0005), "--paused", "--clock", "12:00:00"});
+    Window window = StartShow({"--start-at", std::to_string(at + 0.0005), "--paused", "--clock", "12:00:00"});
     ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
     EXPECT_EQ(FrameShown(window), frame) << display->Title(window);
     EXPECT_TRUE(F12(window) == shot) << "the frame at " << at << " s";
@@ -460,25 +461,28 @@ TEST_F(ShowInAWindow, ReversePlayGoesBackWhileTheKeyIsHeld) {
   ExpectAStartThereShows(at, frame, shown);
 }
 
-// Paused, the bar shows over the window's picture but never in F12: F12 is the
-// headless screenshot there. A click or a drag on the bar lands on the moment
-// the pointer names, as a start there shows it.
+// Paused at a moment, the window shows the picture on show there: F12 is the
+// headless screenshot at that moment. The bar shows over the window's picture
+// but never in F12. A click or a drag on the bar lands on the moment the
+// pointer names, as a start there shows it.
 TEST_F(ShowInAWindow, AClickOrADragOnTheBarLandsWhereItNamesAndF12NeverHasTheBar) {
   StartDisplay();
   double length = 0;
   for (const auto& event : Headless())
     if (event.find("\"event\":\"end\"") != std::string::npos) length = Number(event, "t");
   ASSERT_GT(length, 20);
-  Window window = StartShow({"--start-at", "15", "--paused", "--clock", "12:00:00"});
+  Window window = StartShow({"--start-at", "18", "--paused", "--clock", "12:00:00"});
   ASSERT_TRUE(display->WaitForTitle(window, "paused", 10s)) << display->Title(window);
   double held = TimeShown(window);
-  Headless("--screenshot " + std::to_string(held) + "=" + (dir / "held.png").string());
+  EXPECT_LE(held, 18.0) << display->Title(window);
+  Headless("--screenshot 18.0=" + (dir / "held.png").string());
   std::string shot = F12(window);
   ASSERT_FALSE(shot.empty()) << ReadWholeFile(dir / "out");
   fs::path f12 = dir / "f12.png";
   std::ofstream(f12, std::ios::binary) << shot;
   Image native = Image::Read(f12);
-  EXPECT_TRUE(native.rgb == Image::Read(dir / "held.png").rgb) << "F12 at " << held << " s has no bar";
+  EXPECT_TRUE(native.rgb == Image::Read(dir / "held.png").rgb)
+      << "F12 held at " << held << " s is the screenshot at 18.0 s, and has no bar";
   // The track spans the window but for half the bar's height at each end; the
   // thumb stands on it at the time on show.
   Rect place = display->Geometry(window);

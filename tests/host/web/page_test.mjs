@@ -307,7 +307,8 @@ describe('the page', { concurrency: true }, () => {
     assert.match(link.searchParams.get('clock'), /^\d\d:\d\d:\d\d\.\d\d$/);
     const again = await browser.open(link.href);
     await again.waitFor("vorlShow.paused || vorlShow.state === 'refused'", 60000, 'the linked moment');
-    assert.deepEqual(await again.evaluate('[vorlShow.state === "refused", vorlShow.scene]'), [false, 'final key']);
+    assert.deepEqual(await again.evaluate('[vorlShow.state === "refused", vorlShow.scene, vorlShow.showTime()]'),
+                     [false, 'final key', await page.evaluate('vorlShow.showTime()')], 'the frame on show, by its link');
 
     // At the headless run's time of day the page's show ends where the native one does.
     const fixed = await browser.open(`${server.url}?t=final-key&paused&clock=12:00:00.00`);
@@ -424,13 +425,13 @@ describe('the page', { concurrency: true }, () => {
     await page.waitFor("getComputedStyle(document.getElementById('controls')).display !== 'none'", 60000, 'the page again');
   });
 
-  // The canvas's own pixels against the native picture at the display frame
-  // boundary the page holds at, within a frame of `at`.
+  // The canvas's own pixels against the native screenshot at `at`: the page holds
+  // at the display frame boundary whose picture is on show then, the last at or before it.
   async function assertNativePicture(page, at, what) {
     const held = await page.evaluate('vorlShow.showTime()');
-    assert.ok(Math.abs(held - at) < 1 / 59.9, `${what}: held at ${held} s, a boundary next to ${at} s`);
+    assert.ok(held <= at && at - held < 1 / 59.9, `${what}: held at ${held} s, the boundary on show at ${at} s`);
     const shot = join(work, `native-${Math.random()}.png`);
-    execFileSync(kBinary, ['--headless', '--dir', kData, '--clock', '12:00:00.00', '--screenshot', `${held.toFixed(9)}=${shot}`]);
+    execFileSync(kBinary, ['--headless', '--dir', kData, '--clock', '12:00:00.00', '--screenshot', `${at.toFixed(9)}=${shot}`]);
     const url = await page.evaluate("document.getElementById('screen').toDataURL()");
     const canvas = decodePng(Buffer.from(url.split(',')[1], 'base64'));
     const wrong = wrongCentres(decodePng(readFileSync(shot)), canvas, { left: 0, top: 0, width: canvas.width, height: canvas.height });
