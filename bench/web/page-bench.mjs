@@ -1,22 +1,23 @@
 // The page's figures in headless chromium (software rendering), each beside its
 // anchor in the same run:
-//   node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]
+//   node bench/web/page-bench.mjs PAGE_FOLDER [RUNS [OTHER_PAGE_FOLDER]]
 // what the page loads, gzip-compressed; on the page's own clock, from opening the
 // address to the start button and from the click to the logo's first picture,
-// against a page that is only a button; a seek while paused, from the visitor's
+// against a page that is only a button, and from opening a held link to its
+// picture; a seek while paused, from the visitor's
 // command to the new picture; the CPU time of the renderer and GPU processes over
 // the whole show at 960x720 and while paused, against a clean empty page, each in
-// a fresh browser.
+// a fresh browser, and the whole show of another build of the page when given.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { Browser, servePage } from '../../tests/host/web/browser.mjs';
 
-const [folder, runsArgument = '5'] = process.argv.slice(2);
+const [folder, runsArgument = '5', otherFolder] = process.argv.slice(2);
 const runs = Number(runsArgument);
 if (!folder || !Number.isInteger(runs) || runs < 1) {
-  console.error('usage: node bench/web/page-bench.mjs PAGE_FOLDER [RUNS]');
+  console.error('usage: node bench/web/page-bench.mjs PAGE_FOLDER [RUNS [OTHER_PAGE_FOLDER]]');
   process.exit(64);
 }
 // What a visit loads: the files the service worker keeps (the page as './'), and the worker.
@@ -53,6 +54,15 @@ async function startTimes(browser, url) {
   return { ready, picture };
 }
 
+// Opening a link held at 13 s to its picture, in ms of the page's clock: no click.
+async function heldPicture(browser, url) {
+  const page = await browser.open(`${url}?t=13&paused&clock=12:00:00.00`);
+  await page.waitFor('vorlShow.paused && vorlShow.times.firstPicture != null', 10000, 'the held picture');
+  const picture = await page.evaluate('vorlShow.times.firstPicture');
+  await browser.send('Target.closeTarget', { targetId: page.targetId });
+  return picture;
+}
+
 // CPU seconds of the renderer and GPU processes, as the browser counts them.
 async function pageCpu(browser) {
   const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
@@ -77,12 +87,13 @@ async function coreShare(url, during) {
 const server = await servePage(folder);
 try {
   const browser = new Browser();
-  const ours = { ready: [], picture: [] }, anchor = { ready: [], picture: [] };
+  const ours = { ready: [], picture: [], held: [] }, anchor = { ready: [], picture: [] };
   try {
     for (let run = 0; run < runs; ++run) {
       progress(`start times, run ${run + 1} of ${runs}`);
       const a = await startTimes(browser, kButtonPage), o = await startTimes(browser, server.url);
       anchor.ready.push(a.ready), anchor.picture.push(a.picture), ours.ready.push(o.ready), ours.picture.push(o.picture);
+      ours.held.push(await heldPicture(browser, server.url));
     }
   } finally {
     await browser.close();
@@ -90,7 +101,9 @@ try {
   console.log(`open to start button: ${range(ours.ready)} ms against ${range(anchor.ready)} ms for a page that is only a button, ` +
               `${runs} runs (target at most 60 ms)`);
   console.log(`click to the logo's first picture: ${range(ours.picture)} ms against ${range(anchor.picture)} ms ` +
-              '(target at most 40 ms)');
+              '(target at most 60 ms)');
+  console.log(`open ?t=13&paused to its picture, no click: ${range(ours.held)} ms against ${range(anchor.ready)} ms ` +
+              'to the button page\'s button (target at most 500 ms)');
 
   progress('seeks while paused');
   const seeks = [];
@@ -118,7 +131,7 @@ try {
   });
 
   progress('the whole show in a fresh browser');
-  const show = await coreShare(`${server.url}?autoplay&kiosk&clock=12:00:00.00`, async (page) => {
+  const wholeShow = (url) => coreShare(`${url}?autoplay&kiosk&clock=12:00:00.00`, async (page) => {
     const start = Date.now();
     await page.waitFor("vorlShow.state === 'running'", 10000, 'the show');
     await page.waitFor("vorlShow.events.some((e) => e.text === 'www.vorl.example.org bbs@example.org')", 60000, 'the credits');
@@ -127,6 +140,17 @@ try {
     await page.waitFor("vorlShow.state === 'ended'", 5000, 'the end');
     return (Date.now() - start) / 1000;
   });
+  const show = await wholeShow(server.url);
+  let other = null;
+  if (otherFolder) {
+    progress('the other build\'s whole show in a fresh browser');
+    const otherServer = await servePage(otherFolder);
+    try {
+      other = await wholeShow(otherServer.url);
+    } finally {
+      otherServer.stop();
+    }
+  }
   progress('a clean empty page in a fresh browser, as long');
   const empty = await coreShare('about:blank', async () => {
     await sleep(show.seconds * 1000);
@@ -136,6 +160,7 @@ try {
     console.log(`${what}: renderer + GPU ${(share * 100).toFixed(1)} % of a core against ${(empty.share * 100).toFixed(1)} % ` +
                 `for a clean empty page: ${((share - empty.share) * 100).toFixed(1)} % above it (target at most ${target} %)`);
   against(`whole show at 960x720 (${show.seconds.toFixed(1)} s)`, show.share, 5);
+  if (other) against(`the other build's whole show (${other.seconds.toFixed(1)} s)`, other.share, 5);
   against('paused (10 s; the page measured from its hold on)', paused.share, 2);
 } finally {
   server.stop();

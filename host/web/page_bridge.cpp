@@ -10,9 +10,12 @@ EM_ASYNC_JS(void, vorl_page_sleep, (double wall), { await Module.page.sleepUntil
 EM_JS(int, vorl_page_output_width, (), { return Module.page.output().width; });
 EM_JS(int, vorl_page_output_height, (), { return Module.page.output().height; });
 EM_JS(void, vorl_page_present,
-      (const uint32_t* rgba, int x, int y, int width, int height, int first, int end), {
+      (const uint32_t* rgba, int width, int height, int x, int y, int placeWidth, int placeHeight, int first,
+       int end),
+      {
         const rows = HEAPU8.subarray(rgba, rgba + width * (end - first) * 4);
-        Module.page.present(rows, {x, y, width, height}, first, end);
+        Module.page.present(rows, {width, height}, {x, y, width : placeWidth, height : placeHeight}, first,
+                            end);
       });
 EM_JS(int, vorl_page_take_key, (char* name, int size), {
   const key = Module.page.takeKey();
@@ -45,8 +48,9 @@ void Started(double wallAtShowZeroMs) { vorl_page_started(wallAtShowZeroMs); }
 void SleepUntil(double wallMs) { vorl_page_sleep(wallMs); }
 host::Size OutputSize() { return {vorl_page_output_width(), vorl_page_output_height()}; }
 
-void Present(std::span<const uint32_t> rgba, host::Rect place, host::RowSpan rows) {
-  vorl_page_present(rgba.data(), place.x, place.y, place.width, place.height, rows.first, rows.end);
+void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows) {
+  vorl_page_present(rgba.data(), pixels.width, pixels.height, place.x, place.y, place.width, place.height,
+                    rows.first, rows.end);
 }
 
 std::optional<std::string> TakeKey() {

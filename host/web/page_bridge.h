@@ -21,8 +21,8 @@ void SleepUntil(double wallMs);
 // The size of the page's output, where the picture goes, in device pixels.
 host::Size OutputSize();
 // Rows `rows` of the picture, 4 bytes a pixel (red, green, blue, opaque), the
-// picture at `place` in the output.
-void Present(std::span<const uint32_t> rgba, host::Rect place, host::RowSpan rows);
+// picture `pixels` in size and at `place` in the output.
+void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows);
 // The next key the visitor pressed, by its name (a character, "Esc", "F1", ...).
 std::optional<std::string> TakeKey();
 // The visitor's next hold on show time: "play-pause", "frame-step", "back",

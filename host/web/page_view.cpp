@@ -32,17 +32,38 @@ void PageView::Show() {
   Size native{native_.width, native_.height}, picture{place_.width, place_.height};
   if (picture.width <= 0 || picture.height <= 0) return;
   RowSpan changed = std::exchange(pending_, RowSpan{0, 0});
-  if (scaler_.Native() != native || scaler_.Picture() != picture || scaler_.Looks() != look_) {
-    scaler_.Resize(native, picture, look_);
-    scaled_.assign(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height), 0);
+  if (look_ == Look::kCrt && CrtFormFor(native, picture) != CrtForm::kNone) {
+    ShowCrt(native, picture, changed);
+  } else {
+    ShowNative(native, changed);
+  }
+}
+
+// The page's canvas holds the display's own pixels, and the browser scales them
+// to their place by the nearest pixel: every pixel's centre keeps its colour.
+void PageView::ShowNative(Size native, RowSpan changed) {
+  size_t width = static_cast<size_t>(native.width);
+  rgba_.resize(width * static_cast<size_t>(native.height));
+  std::span<uint32_t> rows(rgba_.data() + changed.first * width, (changed.end - changed.first) * width);
+  std::copy_n(native_.pixels.begin() + changed.first * width, rows.size(), rows.begin());
+  ToRgba(rows);
+  page::Present(rows, native, place_, changed);
+}
+
+// The monitor's look needs the output's own pixels: the canvas holds the picture scaled here.
+void PageView::ShowCrt(Size native, Size picture, RowSpan changed) {
+  if (crtSizes_ != std::pair{native, picture}) {
+    crt_.Resize(native, picture);
+    crtSizes_ = {native, picture};
     changed = {0, native.height};
   }
-  RowSpan reach = scaler_.Reach(changed);
+  RowSpan reach = crt_.Reach(changed);
   size_t width = static_cast<size_t>(picture.width);
-  std::span<uint32_t> rows(scaled_.data() + reach.first * width, (reach.end - reach.first) * width);
-  scaler_.Scale(native_.pixels, changed, rows.data(), width);
+  rgba_.resize(width * static_cast<size_t>(picture.height));
+  std::span<uint32_t> rows(rgba_.data() + reach.first * width, (reach.end - reach.first) * width);
+  crt_.Scale(native_.pixels, changed, rows.data(), width);
   ToRgba(rows);
-  page::Present(rows, place_, reach);
+  page::Present(rows, picture, place_, reach);
 }
 
 void PageView::Refit() {

@@ -2,17 +2,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "host/files/png_writer.h"
-#include "host/view/picture_scaler.h"
+#include "host/view/crt_scaler.h"
+#include "host/view/look.h"
 #include "platform/machine/display.h"
 
 namespace host {
 
-// The picture on the page: scaled in its look to its place in the page's output (the output's size in device
-// pixels, as the page tells it) and handed to the page as RGBA rows. It keeps the picture as last shown, so
-// that it can be fitted anew and saved after the show as well.
+// The picture on the page, handed to it as RGBA rows for its place in the page's output (the output's size
+// in device pixels, as the page tells it): at its own size when sharp, scaled to its place in the crt look.
+// It keeps the picture as last shown, so that it can be fitted anew and saved after the show as well.
 class PageView {
  public:
   // Rows `changed` of `picture` differ from the picture taken last.
@@ -29,13 +31,17 @@ class PageView {
   bool WritePng(PngWriter write, const std::filesystem::path& file) const;
 
  private:
+  void ShowNative(Size native, RowSpan changed);
+  void ShowCrt(Size native, Size picture, RowSpan changed);
+
   machine::Picture native_;
   RowSpan pending_{0, 0};  // rows taken and not yet shown
-  PictureScaler scaler_;
   Look look_ = Look::kSharp;
   Size output_{0, 0};
   Rect place_{0, 0, 0, 0};
-  std::vector<uint32_t> scaled_;  // the picture at its place's size, RGBA bytes in each word
+  CrtScaler crt_;
+  std::pair<Size, Size> crtSizes_{};  // the native picture and place the monitor's scaler is made for
+  std::vector<uint32_t> rgba_;        // the picture as the page's canvas holds it, RGBA bytes in each word
 };
 
 }  // namespace host

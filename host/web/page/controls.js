@@ -42,21 +42,23 @@ export function measureOutput() {
   else if (state.paused && state.inputArrived) state.inputArrived();
 }
 
-export function placeCanvas(at) {
-  if (place && at.x === place.x && at.y === place.y && at.width === place.width && at.height === place.height) return;
+// The canvas holds `pixels` and fills `at`, in device pixels; the browser scales them by the nearest pixel.
+export function placeCanvas(at, pixels) {
+  if (place && at.x === place.x && at.y === place.y && at.width === place.width && at.height === place.height &&
+      screen.width === pixels.width && screen.height === pixels.height) return;
   place = at;
   const ratio = window.devicePixelRatio || 1;
-  screen.width = at.width;
-  screen.height = at.height;
+  screen.width = pixels.width;
+  screen.height = pixels.height;
   Object.assign(screen.style, {
     left: `${at.x / ratio}px`, top: `${at.y / ratio}px`, width: `${at.width / ratio}px`, height: `${at.height / ratio}px`,
   });
 }
 
-export function presented(rgba, at, first, end) {
-  placeCanvas(at);
+export function presented(rgba, pixels, at, first, end) {
+  placeCanvas(at, pixels);
   const rows = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-  canvas.putImageData(new ImageData(rows, at.width, end - first), 0, first);
+  canvas.putImageData(new ImageData(rows, pixels.width, end - first), 0, first);
   ++state.drawn;
   const times = state.times;
   if (times.command !== null && times.commandPicture === null) times.commandPicture = performance.now();
