@@ -124,6 +124,12 @@ Size ParseClipSize(const std::string& text) {
   return {*width, *height};
 }
 
+// The endings of the videos this program writes, and checks.
+bool VideoEnding(const std::filesystem::path& file) {
+  auto ending = file.extension();
+  return ending == ".mkv" || ending == ".mp4" || ending == ".webm" || ending == ".gif";
+}
+
 void InterpretVideo(const Words& words, Options& options) {
   if (!options.recordVideo && (words.videoSize || words.videoFps))
     throw BadArgument{std::string(words.videoSize ? "--video-size" : "--video-fps") +
@@ -132,12 +138,9 @@ void InterpretVideo(const Words& words, Options& options) {
       (options.recordVideo->extension() == ".mkv" || options.recordVideo->extension() == ".gif"))
     throw BadArgument{
         "--video-fps is for .mp4 and .webm videos: a .mkv or .gif keeps each picture's own time"};
-  if (options.recordVideo) {
-    auto ending = options.recordVideo->extension();
-    if (ending != ".mkv" && ending != ".mp4" && ending != ".webm" && ending != ".gif")
-      throw BadArgument{"--record-video wants a file ending in .mkv, .mp4, .webm or .gif, not '" +
-                        options.recordVideo->string() + "'"};
-  }
+  if (options.recordVideo && !VideoEnding(*options.recordVideo))
+    throw BadArgument{"--record-video wants a file ending in .mkv, .mp4, .webm or .gif, not '" +
+                      options.recordVideo->string() + "'"};
   bool gif = options.recordVideo && options.recordVideo->extension() == ".gif";
   if (gif) {
     // Each pixel of the 320x200 mode a 2x2 block, shown at 4:3 by the file's pixel aspect.
@@ -245,8 +248,9 @@ Options Interpret(const Words& words, Options options) {
   if (options.verify) {
     if (options.recordVideo)
       throw BadArgument{"--verify replays the show into a video of its own: no --record-video"};
-    if (options.verify->extension() != ".mkv")
-      throw BadArgument{"--verify checks .mkv videos, not '" + options.verify->string() + "'"};
+    if (!VideoEnding(*options.verify))
+      throw BadArgument{"--verify checks .mkv, .gif, .mp4 and .webm videos, not '" +
+                        options.verify->string() + "'"};
     options.headless = true;
   }
   if (words.look || words.period) options.look = LookNamed(words.look.value_or("crt"));
@@ -369,10 +373,11 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   app.add_option("--capture-dir", words.captureDir, "folder for the window's F12 screenshots (default: .)")
       ->type_name("DIR");
   app.add_option("--verify", options.verify,
-                 "replay the show a .mkv video was made from, by the recipe in its tags, and compare every "
-                 "frame and sound sample: says exact (status 0), or names the first that differs, or why "
+                 "replay the show a video was made from, by the recipe it carries, and compare every frame "
+                 "and sound sample: a .mkv or .gif exactly, a .mp4 or .webm within its codec's loss; says "
+                 "exact or the loss (status 0), or names the first frame or sample that differs, or why "
                  "the file cannot be checked (status 1)")
-      ->type_name("FILE.mkv")
+      ->type_name("FILE")
       ->check(CLI::ExistingFile.description(""));
   app.add_option("--look", words.look,
                  "the picture sharp, or as a 31 kHz monitor of the time drew it, in every output (default "

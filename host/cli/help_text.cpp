@@ -51,8 +51,9 @@ Exit status:
                               the window closed
   1                           one of the show's failure messages (also on
                               standard error); with --verify, a frame or sound
-                              sample that differs, or a file that cannot be
-                              checked (no recipe, other show files)
+                              sample that differs (past the codec's loss in a
+                              .mp4 or .webm), or a file that cannot be checked
+                              (no recipe, other show files)
   2                           the system's fatal error report, such as
                               "Illegal function call"
   64                          a bad command line

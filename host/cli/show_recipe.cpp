@@ -1,6 +1,7 @@
 #include "host/cli/show_recipe.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -23,9 +24,22 @@ std::map<std::string, std::string> RecipeTags(const Options& options, machine::N
 }
 
 std::string RecipeText(const Options& options, machine::Nanos start, const std::string& dataHashes) {
+  return TagsText(RecipeTags(options, start, dataHashes));
+}
+
+std::string TagsText(const std::map<std::string, std::string>& tags) {
   std::string text;
-  for (const auto& [name, value] : RecipeTags(options, start, dataHashes)) text += name + "=" + value + "\n";
+  for (const auto& [name, value] : tags) text += name + "=" + value + "\n";
   return text;
+}
+
+std::map<std::string, std::string> TagsIn(const std::string& text) {
+  std::map<std::string, std::string> tags;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (auto equals = line.find('='); equals != std::string::npos)
+      tags[line.substr(0, equals)] = line.substr(equals + 1);
+  return tags;
 }
 
 std::string QuotedLine(const std::vector<std::string>& words) {

@@ -24,6 +24,9 @@ std::map<std::string, std::string> RecipeTags(const Options& options, machine::N
                                               const std::string& dataHashes);
 // The same as NAME=VALUE lines, for a file with a comment in place of tags.
 std::string RecipeText(const Options& options, machine::Nanos start, const std::string& dataHashes);
+// Tags as NAME=VALUE lines, and back.
+std::string TagsText(const std::map<std::string, std::string>& tags);
+std::map<std::string, std::string> TagsIn(const std::string& text);
 
 // The line's words, each quoted where it needs to be, and back; nothing when
 // a quote is left open.

@@ -59,12 +59,8 @@ std::optional<Rect> Changed(const std::vector<uint32_t>& now, const std::vector<
 
 }  // namespace
 
-GifClip::GifClip(int width, int height, uint8_t aspect, std::string comment)
-    : width_(width),
-      height_(height),
-      canvas_(static_cast<size_t>(width) * height, 0),
-      aspect_(aspect),
-      comment_(std::move(comment)) {
+GifClip::GifClip(int width, int height, uint8_t aspect)
+    : width_(width), height_(height), canvas_(static_cast<size_t>(width) * height, 0), aspect_(aspect) {
   if (width > 0xFFFF || height > 0xFFFF) throw std::invalid_argument("a GIF is at most 65535 pixels a side");
 }
 
@@ -83,12 +79,13 @@ void GifClip::Show(const uint32_t* pixels, machine::Nanos at) {
   held_ = std::move(picture);
 }
 
-std::string GifClip::Finish(machine::Nanos end) {
+std::string GifClip::Finish(machine::Nanos end, std::string_view comment) {
   if (ready_) Write(*ready_, held_->slot - ready_->slot);
   if (held_) Write(*held_, std::max<int64_t>(1, SlotOf(end) - held_->slot));
   ready_.reset();
   held_.reset();
   std::string file = std::move(bytes_);
+  if (!comment.empty()) file.insert(headerEnd_, Comment(comment));
   file += gifenc::kTrailer;
   return file;
 }
@@ -138,7 +135,7 @@ void GifClip::Write(const Waiting& frame, int64_t delay) {
                             aspect_);
     bytes_ += gifenc::ColourTable(entries);
     bytes_ += LoopForEver();
-    if (!comment_.empty()) bytes_ += Comment(comment_);
+    headerEnd_ = bytes_.size();
   }
   // Leave each frame in place; the next draws over it.
   uint8_t packed = 1 << 2 | (transparent ? 1 : 0);

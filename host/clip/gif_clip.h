@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/clock.h"
@@ -21,13 +22,13 @@ namespace host {
 class GifClip {
  public:
   // `aspect` is the format's pixel aspect byte: (width / height of a pixel) x 64 - 15.
-  // `comment`, when given, goes in the file as its comment.
-  GifClip(int width, int height, uint8_t aspect, std::string comment = {});
+  GifClip(int width, int height, uint8_t aspect);
 
   // The picture shown from `at` (from 0, the clip's start): width x height 0RGB words.
   void Show(const uint32_t* pixels, machine::Nanos at);
-  // The whole file, the last picture shown until `end`.
-  std::string Finish(machine::Nanos end);
+  // The whole file, the last picture shown until `end`; `comment`, when
+  // given, goes after its header as its comment.
+  std::string Finish(machine::Nanos end, std::string_view comment = {});
 
  private:
   struct Waiting {
@@ -43,7 +44,7 @@ class GifClip {
   std::optional<Waiting> ready_;  // its time known, to be written
   std::optional<Waiting> held_;   // the picture on show, its time not yet known
   uint8_t aspect_;
-  std::string comment_;
+  size_t headerEnd_ = 0;
 };
 
 }  // namespace host

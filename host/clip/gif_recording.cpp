@@ -15,11 +15,13 @@ uint8_t FourByThreeAspect(int width, int height) {
   return static_cast<uint8_t>(std::clamp(std::lround(pixel * 64 - 15), 1L, 255L));
 }
 
-GifRecording::GifRecording(std::filesystem::path file, int width, int height, std::string comment)
+GifRecording::GifRecording(std::filesystem::path file, int width, int height,
+                           std::function<std::string()> comment)
     : file_(std::move(file)),
       width_(width),
       height_(height),
-      clip_(std::in_place, width, height, FourByThreeAspect(width, height), std::move(comment)),
+      clip_(std::in_place, width, height, FourByThreeAspect(width, height)),
+      comment_(std::move(comment)),
       scaled_(static_cast<size_t>(width) * height) {}
 
 void GifRecording::Picture(const machine::Picture& picture, RowSpan, machine::Nanos at) {
@@ -35,7 +37,7 @@ void GifRecording::Picture(const machine::Picture& picture, RowSpan, machine::Na
 }
 
 void GifRecording::End(machine::Nanos at) {
-  std::string bytes = clip_->Finish(at - origin_);
+  std::string bytes = clip_->Finish(at - origin_, comment_ ? comment_() : std::string());
   whole_ = WriteWholeFile(
       file_, [&](std::FILE* out) { return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size(); });
   if (!whole_) ReportOutputFailure("--record-video", file_, std::strerror(errno));

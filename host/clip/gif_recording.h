@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "host/clip/gif_clip.h"
@@ -14,8 +15,8 @@ namespace host {
 // colours. The file is written whole when the show ends.
 class GifRecording final : public ShowSink {
  public:
-  // `comment`, when given, goes in the file as its comment.
-  GifRecording(std::filesystem::path file, int width, int height, std::string comment = {});
+  // `comment`, when given, tells the file's comment once the show has ended.
+  GifRecording(std::filesystem::path file, int width, int height, std::function<std::string()> comment = {});
 
   // After a seek the clip goes on from where it stood, in the order shown.
   void Begin(machine::Nanos at) override { origin_ = at - reached_; }
@@ -30,6 +31,7 @@ class GifRecording final : public ShowSink {
   std::filesystem::path file_;
   int width_, height_;
   std::optional<GifClip> clip_;
+  std::function<std::string()> comment_;
   std::vector<uint32_t> scaled_;
   machine::Nanos origin_{0}, reached_{0};  // the clip's own time: from its start, and so far
   int64_t shown_ = 0;

@@ -32,12 +32,6 @@ class Raised {
 
 }  // namespace
 
-// An input of the viewer's, at the frame boundary it was given at.
-struct ShowOutput::Input {
-  machine::Nanos boundary, next;                          // the boundary, and the one after it
-  std::variant<machine::KeyStroke, machine::Nanos> what;  // a key, or show time pulled up to
-};
-
 // A sink's sound: the card's output laid on show time from the moment the sink
 // began, each sample frame repeated as the sink asks.
 class ShowOutput::SinkSound {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "host/cli/command_line.h"
@@ -32,6 +33,12 @@ enum class Landing {
 // goes, and the outputs take the show from there.
 class ShowOutput {
  public:
+  // An input of the viewer's, at the frame boundary it was given at.
+  struct Input {
+    machine::Nanos boundary, next;                          // the boundary, and the one after it
+    std::variant<machine::KeyStroke, machine::Nanos> what;  // a key, or show time pulled up to
+  };
+
   ShowOutput(const Options& options, HostKind host, PngWriter writePng);
   ~ShowOutput();
   ShowOutput(const ShowOutput&) = delete;
@@ -42,6 +49,9 @@ class ShowOutput {
   void RemoveSink(ShowSink& sink);
   // The machine of the run under way.
   machine::Machine& Pc() { return session_.Pc(); }
+  const ShowSession& Session() const { return session_; }
+  // The viewer's inputs so far, in the order given.
+  const std::vector<Input>& Inputs() const { return inputs_; }
   // The show from --start-at (or 0) to its end or --stop-at: a seek on the way
   // runs it again. A moment lands on the picture at it, a scene on its first
   // frame. Throws std::invalid_argument for a moment outside the show.
@@ -88,7 +98,6 @@ class ShowOutput {
   machine::Nanos Resolve(const ShowMoment& moment, std::string_view flag);
 
  private:
-  struct Input;
   class SinkSound;
   class CardTap;
 

@@ -28,6 +28,7 @@ class ShowSession {
 
   machine::Machine& Pc() { return *pc_; }
   const machine::MachineConfig& Config() const { return config_; }
+  HostKind Host() const { return host_; }
   // A new machine for the next run, booted, with the scripted keys and
   // screenshots and the outputs attached; the outputs take nothing of what the
   // show does before show time `quietUntil`.

@@ -14,8 +14,12 @@ using FormatPointer = std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*
 
 FormatPointer Opened(const std::filesystem::path& file) {
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
-    throw VideoError("cannot be read as a video");
+  // A GIF's delays as they are, the shortest too, which its reader would otherwise lengthen.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "min_delay", "0", 0);
+  int result = avformat_open_input(&format, file.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (result < 0) throw VideoError("cannot be read as a video");
   FormatPointer opened(format, [](AVFormatContext* f) { avformat_close_input(&f); });
   if (avformat_find_stream_info(format, nullptr) < 0) throw VideoError("cannot be read as a video");
   return opened;

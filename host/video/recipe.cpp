@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/sha.h>
 }
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -53,12 +54,17 @@ std::string DataHashes(const std::filesystem::path& folder) {
   return words;
 }
 
-std::map<std::string, std::string> RecipeTags(const Options& options, machine::Nanos start) {
-  return RecipeTags(options, start, DataHashes(ShowFolder(options)));
-}
-
-std::string RecipeText(const Options& options, machine::Nanos start) {
-  return RecipeText(options, start, DataHashes(ShowFolder(options)));
+std::map<std::string, std::string> RecipeTags(const Options& options, const ShowSession& session,
+                                              machine::Nanos start) {
+  if (session.Host() != HostKind::kWindow || options.clock)
+    return RecipeTags(options, start, DataHashes(ShowFolder(options)));
+  Options taken = options;
+  auto hundredths = std::lround(session.Config().timeOfDayAtStart * 100);
+  char clock[64];
+  std::snprintf(clock, sizeof clock, "--clock=%02ld:%02ld:%02ld.%02ld", hundredths / 360000,
+                hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+  taken.recipe.emplace_back(clock);
+  return RecipeTags(taken, start, DataHashes(ShowFolder(options)));
 }
 
 }  // namespace host

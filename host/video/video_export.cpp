@@ -10,6 +10,7 @@
 #include "host/video/video_progress.h"
 #include "host/video/video_recording.h"
 #include "host/video/video_verify.h"
+#include "host/video/window_inputs.h"
 
 namespace host {
 namespace {
@@ -57,16 +58,26 @@ ShowMarks MarksWithin(const ShowMarks& show, ShowSpan span) {
   return marks;
 }
 
+// A window's recording keeps what its viewer gave beside its recipe, known once the show ends.
+std::map<std::string, std::string> ViewerTags(ShowOutput& output) {
+  if (output.Session().Host() != HostKind::kWindow) return {};
+  return {{kWindowTag, WindowText(InputsOf(output))}};
+}
+
 }  // namespace
 
 // A clip needs no encoder library: it is ours.
 int RunGifRecording(const Options& options, ShowOutput& output,
-                    const std::function<void(const ProgramEnded&)>& ended) {
+                    const std::function<void(const ProgramEnded&)>& ended, bool replay) {
   ShowSpan span = SpanOf(options, output);
-  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight,
-                    RecipeText(options, span.from));
+  auto recipe = RecipeTags(options, output.Session(), span.from);
+  GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight, [&] {
+    auto tags = recipe;
+    tags.merge(ViewerTags(output));
+    return TagsText(tags);
+  });
   VideoProgress progress(
-      *options.recordVideo, [&] { return clip.FramesShown(); }, span.to - span.from);
+      *options.recordVideo, [&] { return clip.FramesShown(); }, span.to - span.from, replay);
   output.AddSink(clip);
   output.AddSink(progress);
   ProgramEnded end = output.Run();
@@ -78,16 +89,19 @@ int RunGifRecording(const Options& options, ShowOutput& output,
 }
 
 int RunShowRecording(const Options& options, ShowOutput& output,
-                     const std::function<void(const ProgramEnded&)>& ended) {
+                     const std::function<void(const ProgramEnded&)>& ended, bool replay) {
   if (options.recordVideo && options.recordVideo->extension() == ".gif")
-    return RunGifRecording(options, output, ended);
+    return RunGifRecording(options, output, ended, replay);
   std::unique_ptr<VideoRecording> video;
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
     ShowSpan span = SpanOf(options, output);
     settings.marks = MarksWithin(output.MarksMayReplay(), span);
-    settings.tags = RecipeTags(options, span.from);
-    if (auto missing = MissingEncoders(settings.form); !missing.empty()) {
+    settings.tags = RecipeTags(options, output.Session(), span.from);
+    if (output.Session().Host() == HostKind::kWindow)
+      settings.tagsAtEnd = [&output] { return ViewerTags(output); };
+    settings.reference = replay;
+    if (auto missing = MissingEncoders(settings.form, settings.reference); !missing.empty()) {
       std::cerr << "vorl-intro: --record-video '" << settings.file.string()
                 << "': this FFmpeg has no encoder " << Joined(missing) << "\n";
       return kEncoderMissing;
@@ -103,7 +117,7 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   if (video) {
     ShowSpan span = SpanOf(options, output);
     progress.emplace(
-        *options.recordVideo, [&] { return video->FramesWritten(); }, span.to - span.from);
+        *options.recordVideo, [&] { return video->FramesWritten(); }, span.to - span.from, replay);
     output.AddSink(*video);
     output.AddSink(*progress);
   }

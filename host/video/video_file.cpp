@@ -32,7 +32,9 @@ struct Codecs {
   const char* preset;  // the picture encoder's
 };
 
-Codecs CodecsFor(VideoForm form) {
+Codecs CodecsFor(VideoForm form, bool reference) {
+  if (reference && form != VideoForm::Archive)
+    return {"matroska", "libx264", "pcm_f32le", nullptr, "ultrafast"};
   if (form == VideoForm::Archive) return {"matroska", "libx264rgb", "flac", "subrip", "ultrafast"};
   if (form == VideoForm::Clip) return {"webm", "libvpx-vp9", "libopus", "webvtt", nullptr};
   return {"mp4", "libx264", "aac", "mov_text", "veryfast"};
@@ -130,6 +132,29 @@ int64_t SeekIn(void* opaque, int64_t offset, int whence) {
   return ::ftello(file);
 }
 
+// The lossy forms' own encoder settings.
+void SetLossyQuality(AVCodecContext* c, VideoForm form) {
+  if (form == VideoForm::Clip) {
+    // Constant quality at the encoder's fastest, which keeps up with the show
+    // (its "good" speeds take three times as long for 40 % less); rows shared
+    // out among the fixed threads, which keep the stream the same.
+    c->bit_rate = 0;
+    av_opt_set(c->priv_data, "crf", "31", 0);
+    av_opt_set(c->priv_data, "deadline", "realtime", 0);
+    av_opt_set(c->priv_data, "cpu-used", "8", 0);
+    av_opt_set(c->priv_data, "row-mt", "1", 0);
+    av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
+    return;
+  }
+  av_opt_set(c->priv_data, "crf", "18", 0);
+  // Choosing each frame's type ahead is x264's one task that runs on one
+  // thread unless told: shared out it keeps the others busy. The largest
+  // sizes choose none ahead, and hold no frames for it.
+  av_opt_set(c->priv_data, "x264-params",
+             Large(c->width, c->height) ? "rc-lookahead=0:sync-lookahead=0:bframes=0" : "lookahead-threads=4",
+             0);
+}
+
 }  // namespace
 
 struct VideoFile::Encoder {
@@ -145,11 +170,11 @@ std::optional<VideoForm> VideoFormFor(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
-std::vector<std::string> MissingEncoders(VideoForm form) {
-  Codecs codecs = CodecsFor(form);
+std::vector<std::string> MissingEncoders(VideoForm form, bool reference) {
+  Codecs codecs = CodecsFor(form, reference);
   std::vector<std::string> missing;
   for (const char* name : {codecs.picture, codecs.sound, codecs.captions})
-    if (!avcodec_find_encoder_by_name(name)) missing.emplace_back(name);
+    if (name && !avcodec_find_encoder_by_name(name)) missing.emplace_back(name);
   return missing;
 }
 
@@ -163,8 +188,8 @@ VideoFile::VideoFile(const VideoSettings& settings)
       pictures_(nullptr, [](AVBufferPool* pool) { av_buffer_pool_uninit(&pool); }) {
   AVFormatContext* format = nullptr;
   av_log_set_level(AV_LOG_QUIET);
-  Check(avformat_alloc_output_context2(&format, nullptr, CodecsFor(settings.form).container,
-                                       settings.file.c_str()),
+  Check(avformat_alloc_output_context2(
+            &format, nullptr, CodecsFor(settings.form, settings.reference).container, settings.file.c_str()),
         "cannot make the container");
   format_.reset(format);
   format_->flags |= AVFMT_FLAG_BITEXACT;
@@ -174,10 +199,11 @@ VideoFile::VideoFile(const VideoSettings& settings)
     rate_ = Rate{*settings.fps, 1};
   Check(Describe(format_.get(), settings.tags), "cannot describe the show");
   OpenVideo();
-  if (settings.form != VideoForm::Archive) OpenSound(CodecsFor(settings.form).sound, kSharingSoundRate, 2);
-  if (settings.marks && !settings.marks->captions.empty())
-    captions_ = std::make_unique<CaptionTrack>(format_.get(), CodecsFor(settings.form).captions,
-                                               settings.marks->captions);
+  if (settings.form != VideoForm::Archive)
+    OpenSound(CodecsFor(settings.form, settings.reference).sound, kSharingSoundRate, 2);
+  if (settings.marks && !settings.marks->captions.empty() && !settings.reference)
+    captions_ = std::make_unique<CaptionTrack>(
+        format_.get(), CodecsFor(settings.form, settings.reference).captions, settings.marks->captions);
   std::FILE* out = OpenFile();
   auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBuffer));
   format_->pb = avio_alloc_context(buffer, kWriteBuffer, 1, out, nullptr, WriteTo, SeekIn);
@@ -186,7 +212,7 @@ VideoFile::VideoFile(const VideoSettings& settings)
     throw VideoError("no memory");
   }
   // The archive's sound track takes the card's format, known once it plays.
-  if (settings.form != VideoForm::Archive) WriteHeader();
+  if (settings.form != VideoForm::Archive && !HeaderWaits()) WriteHeader();
   worker_ = std::make_unique<SerialWorker>(Large(settings.width, settings.height) ? 1 : kWaitingJobs);
 }
 
@@ -256,7 +282,7 @@ void VideoFile::StartEncoder(Encoder& encoder, const char* failure) {
 }
 
 void VideoFile::OpenVideo() {
-  video_ = NewEncoder(CodecsFor(settings_.form).picture);
+  video_ = NewEncoder(CodecsFor(settings_.form, settings_.reference).picture);
   AVCodecContext* c = video_->context.get();
   c->width = settings_.width;
   c->height = settings_.height;
@@ -269,36 +295,19 @@ void VideoFile::OpenVideo() {
     c->framerate = {70086, 1000};
     c->time_base = {1, 1'000'000};
   }
-  if (const char* preset = CodecsFor(settings_.form).preset) av_opt_set(c->priv_data, "preset", preset, 0);
+  if (const char* preset = CodecsFor(settings_.form, settings_.reference).preset)
+    av_opt_set(c->priv_data, "preset", preset, 0);
+  if (settings_.form == VideoForm::Archive || settings_.reference)
+    av_opt_set_int(c->priv_data, "qp", 0, 0);  // lossless
   if (settings_.form == VideoForm::Archive) {
     c->pix_fmt = AV_PIX_FMT_0RGB32;
-    av_opt_set_int(c->priv_data, "qp", 0, 0);  // lossless
   } else {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_range = AVCOL_RANGE_MPEG;
-    if (settings_.form == VideoForm::Clip) {
-      // Constant quality at the encoder's fastest, which keeps up with the show
-      // (its "good" speeds take three times as long for 40 % less); rows shared
-      // out among the fixed threads, which keep the stream the same.
-      c->bit_rate = 0;
-      av_opt_set(c->priv_data, "crf", "31", 0);
-      av_opt_set(c->priv_data, "deadline", "realtime", 0);
-      av_opt_set(c->priv_data, "cpu-used", "8", 0);
-      av_opt_set(c->priv_data, "row-mt", "1", 0);
-      av_opt_set_int(c->priv_data, "lag-in-frames", 0, 0);
-    } else {
-      av_opt_set(c->priv_data, "crf", "18", 0);
-      // Choosing each frame's type ahead is x264's one task that runs on one
-      // thread unless told: shared out it keeps the others busy. The largest
-      // sizes choose none ahead, and hold no frames for it.
-      av_opt_set(
-          c->priv_data, "x264-params",
-          Large(c->width, c->height) ? "rc-lookahead=0:sync-lookahead=0:bframes=0" : "lookahead-threads=4",
-          0);
-    }
+    if (!settings_.reference) SetLossyQuality(c, settings_.form);
   }
   StartEncoder(*video_, "cannot start the picture encoder");
   if (rate_) video_->stream->avg_frame_rate = video_->stream->r_frame_rate = c->framerate;
@@ -310,7 +319,7 @@ void VideoFile::OpenVideo() {
   pictures_.reset(
       av_buffer_pool_init(static_cast<size_t>(picture_->linesize[0]) * settings_.height, nullptr));
   if (!pictures_) throw VideoError("no memory");
-  NewPictureBuffer();
+  NewPictureBuffer({0, 0});
   if (settings_.form != VideoForm::Archive) {
     convert_.reset(sws_alloc_context());
     if (!convert_) throw VideoError("no memory");
@@ -336,31 +345,35 @@ void VideoFile::OpenSound(const char* codec, int rate, int channels) {
   av_channel_layout_default(&c->ch_layout, channels);
   if (settings_.form == VideoForm::Archive) {
     c->sample_fmt = AV_SAMPLE_FMT_S16;
-  } else if (settings_.form == VideoForm::Clip) {
+  } else if (settings_.form == VideoForm::Clip || settings_.reference) {
     c->sample_fmt = AV_SAMPLE_FMT_FLT;
-    c->bit_rate = 128'000;
+    if (!settings_.reference) c->bit_rate = 128'000;
   } else {
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
     c->bit_rate = 192'000;
   }
   StartEncoder(*sound_, "cannot start the sound encoder");
-  fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, channels, c->frame_size * 2));
+  fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, channels, SoundFrameSize() * 2));
   if (!fifo_) throw VideoError("no memory");
 }
 
 void VideoFile::StartSound(int rate, int channels) {
   if (sound_) return;
   worker_->Drain();  // the container is the show's side's alone until the header is written
-  OpenSound(CodecsFor(settings_.form).sound, rate, channels);
-  WriteHeader();
+  OpenSound(CodecsFor(settings_.form, settings_.reference).sound, rate, channels);
+  if (!HeaderWaits()) WriteHeader();
 }
+
+// The sharing form's container writes its tags at the end, the others in
+// their header: with tags known only then, the packets wait for it.
+bool VideoFile::HeaderWaits() const { return settings_.tagsAtEnd && settings_.form != VideoForm::Sharing; }
 
 size_t VideoFile::Pitch() const { return static_cast<size_t>(picture_->linesize[0]) / sizeof(uint32_t); }
 
-uint32_t* VideoFile::NextPicture(machine::Nanos at) {
+uint32_t* VideoFile::NextPicture(machine::Nanos at, RowSpan redrawn) {
   GiveCaptions(at);
   if (shownFrom_) GivePicture(*shownFrom_, at);
-  if (!av_frame_is_writable(picture_.get())) NewPictureBuffer();
+  if (!av_frame_is_writable(picture_.get())) NewPictureBuffer(redrawn);
   shownFrom_ = at;
   return reinterpret_cast<uint32_t*>(picture_->data[0]);
 }
@@ -419,14 +432,21 @@ AVFrame* VideoFile::Converted() {
 
 // The picture given last is still held, waiting for the worker or kept by the
 // encoder: the next is drawn in another buffer of the pool, from a copy of the
-// last, and no buffer is made and faulted in afresh for each picture.
-void VideoFile::NewPictureBuffer() {
+// last but for the rows drawn anew, and no buffer is made and faulted in
+// afresh for each picture.
+void VideoFile::NewPictureBuffer(RowSpan redrawn) {
   AVBufferRef* buffer = av_buffer_pool_get(pictures_.get());
   if (!buffer) throw VideoError("no memory");
-  if (picture_->buf[0])
-    std::memcpy(buffer->data, picture_->buf[0]->data, buffer->size);
-  else
+  if (picture_->buf[0]) {
+    size_t row = static_cast<size_t>(picture_->linesize[0]);
+    size_t first = static_cast<size_t>(std::clamp(redrawn.first, 0, settings_.height));
+    size_t end = std::max(first, static_cast<size_t>(std::clamp(redrawn.end, 0, settings_.height)));
+    const uint8_t* last = picture_->buf[0]->data;
+    std::memcpy(buffer->data, last, first * row);
+    std::memcpy(buffer->data + end * row, last + end * row, buffer->size - end * row);
+  } else {
     std::fill_n(buffer->data, buffer->size, 0);
+  }
   av_buffer_unref(&picture_->buf[0]);
   picture_->buf[0] = buffer;
   picture_->data[0] = buffer->data;
@@ -434,7 +454,14 @@ void VideoFile::NewPictureBuffer() {
 
 int VideoFile::SoundSampleFormat() const {
   if (settings_.form == VideoForm::Archive) return AV_SAMPLE_FMT_S16;
-  return settings_.form == VideoForm::Clip ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
+  return settings_.form == VideoForm::Clip || settings_.reference ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
+}
+
+// Samples encoders take any number of at a time: given them in blocks.
+int VideoFile::SoundFrameSize() const {
+  constexpr int kSampleBlock = 1024;
+  int size = sound_->context->frame_size;
+  return size > 0 ? size : kSampleBlock;
 }
 
 void VideoFile::AddSound(const uint8_t* const* planes, int samples) {
@@ -448,8 +475,9 @@ void VideoFile::AddSound(const uint8_t* const* planes, int samples) {
 
 void VideoFile::EncodeSound(bool last) {
   AVCodecContext* c = sound_->context.get();
-  while (av_audio_fifo_size(fifo_.get()) >= c->frame_size || (last && av_audio_fifo_size(fifo_.get()) > 0)) {
-    int samples = std::min(av_audio_fifo_size(fifo_.get()), c->frame_size);
+  int block = SoundFrameSize();
+  while (av_audio_fifo_size(fifo_.get()) >= block || (last && av_audio_fifo_size(fifo_.get()) > 0)) {
+    int samples = std::min(av_audio_fifo_size(fifo_.get()), block);
     std::shared_ptr<AVFrame> frame(av_frame_alloc(), FreeFrame);
     if (!frame) throw VideoError("no memory");
     frame->nb_samples = samples;
@@ -502,7 +530,10 @@ void VideoFile::Finish(machine::Nanos end) {
   if (shownFrom_) GivePicture(*shownFrom_, end);
   shownFrom_.reset();
   if (sound_) EncodeSound(true);
-  worker_->Give([this, end] {
+  auto late = settings_.tagsAtEnd ? settings_.tagsAtEnd() : std::map<std::string, std::string>();
+  worker_->Give([this, end, late] {
+    for (const auto& [name, value] : late)
+      Check(av_dict_set(&format_->metadata, name.c_str(), value.c_str(), 0), "cannot describe the show");
     if (!headerWritten_) WriteHeader();
     Send(*video_, nullptr);
     if (sound_) Send(*sound_, nullptr);

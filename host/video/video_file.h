@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "host/marks/show_marks.h"
 #include "host/video/serial_worker.h"
 #include "host/view/look.h"
+#include "host/view/view_geometry.h"
 #include "platform/machine/clock.h"
 
 struct AVCodecContext;
@@ -47,10 +49,16 @@ struct VideoSettings {
   std::optional<ShowMarks> marks;
   Look look = Look::kSharp;
   std::map<std::string, std::string> tags;  // the file's own, beside its title
+  // Tags known only once the video ends; the header waits for them where the
+  // container keeps its tags there.
+  std::function<std::map<std::string, std::string>()> tagsAtEnd;
+  // A lossy form's pictures and sound as its encoders take them, kept
+  // lossless: what --verify measures such a file against.
+  bool reference = false;
 };
 
 // The encoders that `form` needs and this FFmpeg build lacks, by name.
-std::vector<std::string> MissingEncoders(VideoForm form);
+std::vector<std::string> MissingEncoders(VideoForm form, bool reference = false);
 
 // Thrown when the video cannot be written; the text says why.
 struct VideoError : std::runtime_error {
@@ -77,8 +85,9 @@ class VideoFile {
   VideoForm Form() const { return settings_.form; }
 
   // Ends the picture shown so far at `at` and gives the one shown from `at`,
-  // still holding the last picture's pixels, `Pitch()` words a row.
-  uint32_t* NextPicture(machine::Nanos at);
+  // `Pitch()` words a row: rows `redrawn` are the caller's to draw anew, the
+  // others still hold the last picture's pixels.
+  uint32_t* NextPicture(machine::Nanos at, RowSpan redrawn = {0, 0});
   size_t Pitch() const;
   int64_t FramesWritten() const { return framesWritten_; }
 
@@ -103,7 +112,7 @@ class VideoFile {
   void OpenVideo();
   void OpenSound(const char* codec, int rate, int channels);
   void WriteHeader();
-  void NewPictureBuffer();
+  void NewPictureBuffer(RowSpan redrawn);
   // The frames that show a picture: `count` from presentation time `first`
   // on, one a tick, each for `duration` ticks.
   struct Frames {
@@ -114,6 +123,8 @@ class VideoFile {
   void GiveCaptions(machine::Nanos upTo);
   AVFrame* Converted();
   void EncodeSound(bool last);
+  int SoundFrameSize() const;
+  bool HeaderWaits() const;
   void Send(Encoder& encoder, AVFrame* frame);
   void Write(AVPacket* packet, const AVStream* stream);
   void Check(int result, const char* what);

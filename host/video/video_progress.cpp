@@ -15,11 +15,12 @@ constexpr int kBarWidth = 30;
 }  // namespace
 
 VideoProgress::VideoProgress(std::filesystem::path file, std::function<int64_t()> framesWritten,
-                             std::optional<machine::Nanos> expectedLength)
+                             std::optional<machine::Nanos> expectedLength, bool replay)
     : file_(std::move(file)),
       framesWritten_(std::move(framesWritten)),
       expected_(expectedLength),
       terminal_(::isatty(STDERR_FILENO) == 1),
+      replay_(replay),
       start_(WallClock::now()),
       lastDrawn_(start_) {}
 
@@ -45,8 +46,9 @@ void VideoProgress::Draw() {
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
     std::snprintf(total, sizeof total, " / %.1f", machine::ToSeconds(*expected_));
   }
-  std::fprintf(stderr, "\r%s [%s] %.1f%s s, %lld frames, %.1fx real time  ", file_.filename().c_str(), bar,
-               done, total, static_cast<long long>(framesWritten_()), Speed());
+  std::fprintf(stderr, "\r%s [%s] %.1f%s s, %lld frames, %.1fx real time  ",
+               replay_ ? "replay" : file_.filename().c_str(), bar, done, total,
+               static_cast<long long>(framesWritten_()), Speed());
   std::fflush(stderr);
 }
 
@@ -57,6 +59,7 @@ void VideoProgress::Done() {
     std::fputc('\n', stderr);
     return;
   }
+  if (replay_) return;
   std::fprintf(stderr, "vorl-intro: wrote '%s': %.2f s of show, %lld frames, %.1f times real time\n",
                file_.c_str(), ShownSeconds(done_), static_cast<long long>(framesWritten_()), Speed());
 }

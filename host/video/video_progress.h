@@ -13,9 +13,10 @@ namespace host {
 // second, when it is a terminal; one line at the end otherwise.
 class VideoProgress final : public ShowSink {
  public:
-  // `framesWritten` tells how many frames the file holds so far.
+  // `framesWritten` tells how many frames the file holds so far. A replay's
+  // file is its own: no line tells of it.
   VideoProgress(std::filesystem::path file, std::function<int64_t()> framesWritten,
-                std::optional<machine::Nanos> expectedLength);
+                std::optional<machine::Nanos> expectedLength, bool replay = false);
 
   void Begin(machine::Nanos at) override { origin_ = done_ = at; }
   void Frame(machine::Nanos at) override;
@@ -32,6 +33,7 @@ class VideoProgress final : public ShowSink {
   std::function<int64_t()> framesWritten_;
   std::optional<machine::Nanos> expected_;
   bool terminal_;
+  bool replay_;
   std::chrono::steady_clock::time_point start_, lastDrawn_;
   machine::Nanos origin_{0}, done_{0};
 };

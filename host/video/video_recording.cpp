@@ -33,8 +33,8 @@ void VideoRecording::Picture(const machine::Picture& picture, RowSpan changed, m
       scaler_.Resize(native, {settings_.width, settings_.height}, settings_.look);
       changed = RowSpan{0, native.height};
     }
-    uint32_t* out = file_->NextPicture(at - origin_);
     RowSpan reach = scaler_.Reach(changed);
+    uint32_t* out = file_->NextPicture(at - origin_, reach);
     scaler_.Scale(picture.pixels, changed, out + static_cast<size_t>(reach.first) * file_->Pitch(),
                   file_->Pitch());
   });

@@ -765,6 +765,30 @@ TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
   fs::remove_all(dir);
 }
 
+// A window's recording keeps what its viewer gave beside its recipe (the time
+// of day it took, the keys, where it fell behind): --verify replays the clip
+// as the window ran it, the melt ended by Esc, and finds it exact.
+TEST_F(ShowInAWindow, ARecordingWithKeysPressedIsExactByVerify) {
+  if (!OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  fs::path clip = dir / "window.gif";
+  StartDisplay();
+  Window window =
+      StartShow({"--start-at", "melt", "--record-video", clip.string(), "--video-size", "320x200"});
+  ASSERT_TRUE(WaitForEvents(Timeline(), 1, 20s)) << ReadWholeFile(dir / "out");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(display->Keys(window, "a Escape"));
+  EXPECT_EQ(show->WaitForExit(10s), 0) << ReadWholeFile(dir / "out");
+  ExpectEnd("escape");
+  std::string comment = ReadWholeFile(clip);
+  EXPECT_NE(comment.find(" --clock="), std::string::npos);
+  EXPECT_NE(comment.find(":key:1B01"), std::string::npos);  // Esc, as the window gave it
+  std::string verify = std::string(VORL_BINARY) + " --verify " + clip.string() + " --dir " +
+                       (dir / "dos").string() + " >" + (dir / "verify").string() + " 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(verify.c_str())), 0) << ReadWholeFile(dir / "verify");
+  EXPECT_NE(ReadWholeFile(dir / "verify").find("is exact"), std::string::npos)
+      << ReadWholeFile(dir / "verify");
+}
+
 // The video in the window is the machine's own frames, as headless: the short
 // show that stops at the sound's message, recorded as it plays.
 TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
@@ -822,6 +846,13 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
       differing += frame.At((2 * x + 1) * frame.width / (2 * native.width),
                             (2 * y + 1) * frame.height / (2 * native.height)) != native.At(x, y);
   EXPECT_EQ(differing, 0);
+
+  // Its recipe replays it, ended by the close on the message's screen, exactly.
+  std::string verify = std::string(VORL_BINARY) + " --verify " + video.string() + " --dir " +
+                       (dir / "dos").string() + " >" + (dir / "verify").string() + " 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(verify.c_str())), 0) << ReadWholeFile(dir / "verify");
+  EXPECT_NE(ReadWholeFile(dir / "verify").find("is exact"), std::string::npos)
+      << ReadWholeFile(dir / "verify");
 }
 
 }  // namespace

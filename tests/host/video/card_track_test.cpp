@@ -25,7 +25,8 @@ struct Decoded {
 Decoded ArchiveOf(const std::vector<AudioStretch>& stretches, Nanos end) {
   fs::path file = fs::temp_directory_path() / ("vorl-card-track-" + std::to_string(::getpid()) + ".mkv");
   {
-    VideoFile video({file, VideoForm::Archive, 320, 240, std::nullopt, std::nullopt, Look::kSharp, {}});
+    VideoFile video(
+        {file, VideoForm::Archive, 320, 240, std::nullopt, std::nullopt, Look::kSharp, {}, {}, false});
     auto track = SoundTrack::For(video, Nanos{0});
     video.NextPicture(Nanos{0});
     for (const AudioStretch& stretch : stretches) track->Add(stretch);

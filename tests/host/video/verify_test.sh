@@ -49,11 +49,40 @@ check "one sample changed" 1 "sound sample $sample \(show time $(showTime "$(awk
 
 ffmpeg -v error -i show.mkv -map 0 -map_metadata -1 -c copy bare.mkv
 check "no recipe" 1 "no recipe in its tags" verify bare.mkv
+ffmpeg -v error -i show.mkv -map 0 -map_metadata 0 -metadata VORL_WINDOW=12:key:zz -c copy window.mkv
+check "unreadable window inputs" 1 "its window's inputs cannot be read" verify window.mkv
 cp -r "$data" changed
 printf x >>changed/kr-z12.gif
 check "other data" 1 "the show's kr-z12.gif in '.*changed' is not the one" "$program" --verify show.mkv --dir changed
-touch show.mp4
-check "not a .mkv" 64 "--verify checks .mkv videos" verify show.mp4
+touch show.avi
+check "not a video of ours" 64 "--verify checks .mkv, .gif, .mp4 and .webm videos" verify show.avi
+
+# The lossy forms within their codecs' loss: a copy re-encoded in the same
+# codec with a box drawn on one frame is named by that frame.
+for form in mp4 webm; do
+  case $form in
+    mp4) codec="H.264" encode=(-c:v libx264 -preset veryfast -crf 18 -movflags use_metadata_tags) ;;
+    webm) codec="VP9" encode=(-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -crf 31 -b:v 0) ;;
+  esac
+  "$program" --headless --dir "$data" --start-at sound --stop-at credits --video-size 320x240 \
+    --record-video "lossy.$form" 2>/dev/null
+  check "a true .$form" 0 "'lossy.$form' is the show within $codec's loss: lowest frame PSNR [0-9.]+ dB" \
+    verify "lossy.$form"
+  ffmpeg -v error -i "lossy.$form" -map 0:v -map 0:a -map_metadata 0 -fps_mode passthrough \
+    -vf "drawbox=x=100:y=70:w=100:h=100:color=red:t=fill:enable='eq(n,500)'" -pix_fmt yuv420p "${encode[@]}" \
+    -c:a copy "box.$form"
+  start=$(ffprobe -v error -show_entries format_tags=VORL_SHOW_START -of csv=p=0 "lossy.$form")
+  check "a box on frame 500 of a .$form" 1 \
+    "frame 500 \(show time $(showTime "$(awk 'BEGIN { print 500 / 60 }')") s\) is [0-9.]+ dB PSNR from the replay's picture, past $codec's loss" \
+    verify "box.$form"
+done
+
+# The sound at half its level, the pictures copied: every second past AAC's loss.
+ffmpeg -v error -i lossy.mp4 -map 0:v -map 0:a -map_metadata 0 -movflags use_metadata_tags -c:v copy \
+  -af volume=0.5 -c:a aac -b:a 192k quiet.mp4
+check "a .mp4's sound at half its level" 1 \
+  "the sound of the second from show time [0-9.]+ s is [0-9.]+ dB signal to noise from the replay's, past AAC's loss" \
+  verify quiet.mp4
 
 # A clip carries the same recipe, in a comment block of its own.
 "$program" --headless --dir "$data" --start-at picture --stop-at melt --video-size 320x200 \

@@ -8,6 +8,8 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "decoded_video.h"
 #include "tests/host/output/period_tones.h"
@@ -628,6 +630,77 @@ TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
     ASSERT_EQ(differing, 0) << "frame " << k << " from " << clip.frames[k].start << " cs, show time "
                             << SecondsText(moments[k]);
   }
+}
+
+// A copy of `from` with one pixel of frame `frame` another of its colours,
+// everything else as it was, the comment too; gives that frame's start in
+// hundredths of a second.
+int64_t WriteWithOnePixelChanged(const fs::path& from, const fs::path& to, int frame) {
+  int error = 0;
+  GifFileType* in = DGifOpenFileName(from.c_str(), &error);
+  EXPECT_NE(in, nullptr) << GifErrorString(error);
+  if (!in || DGifSlurp(in) != GIF_OK || frame >= in->ImageCount) return -1;
+  int64_t start = 0;
+  for (int i = 0; i < frame; ++i) {
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(in, i, &control);
+    start += control.DelayTime;
+  }
+  SavedImage& image = in->SavedImages[frame];
+  GraphicsControlBlock control{};
+  DGifSavedExtensionToGCB(in, frame, &control);
+  const ColorMapObject* colours = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : in->SColorMap;
+  auto colour = [&](int index) {
+    const GifColorType& c = colours->Colors[index];
+    return std::tuple(c.Red, c.Green, c.Blue);
+  };
+  GifByteType* pixel = image.RasterBits;
+  while (*pixel == control.TransparentColor) ++pixel;
+  for (int other = 0; other < colours->ColorCount; ++other)
+    if (other != control.TransparentColor && colour(other) != colour(*pixel)) {
+      *pixel = static_cast<GifByteType>(other);
+      break;
+    }
+  GifFileType* out = EGifOpenFileName(to.c_str(), false, &error);
+  EXPECT_NE(out, nullptr) << GifErrorString(error);
+  if (!out) return -1;
+  out->SWidth = in->SWidth, out->SHeight = in->SHeight, out->SColorResolution = in->SColorResolution;
+  out->SBackGroundColor = in->SBackGroundColor, out->AspectByte = in->AspectByte;
+  out->SColorMap = std::exchange(in->SColorMap, nullptr);
+  out->ImageCount = std::exchange(in->ImageCount, 0);
+  out->SavedImages = std::exchange(in->SavedImages, nullptr);
+  out->ExtensionBlockCount = std::exchange(in->ExtensionBlockCount, 0);
+  out->ExtensionBlocks = std::exchange(in->ExtensionBlocks, nullptr);
+  EXPECT_EQ(EGifSpew(out), GIF_OK);
+  DGifCloseFile(in, &error);
+  return start;
+}
+
+// --verify replays a clip's recipe from its comment and holds every frame to
+// the replay's exactly: a true clip passes, one pixel changed is named.
+TEST(GifClip, VerifyIsExactAndNamesTheFrameWithAPixelChanged) {
+  Workspace space("gif-verify");
+  ASSERT_EQ(space
+                .Start("--start-at picture --stop-at credits --video-size 320x200 --record-video " +
+                       (space / "c.gif").string())
+                .status,
+            0);
+  RunResult exact = space.Start("--verify " + (space / "c.gif").string());
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(exact.err, "");  // the replay's own file is not told of
+  constexpr int kFrame = 40;
+  int64_t start = WriteWithOnePixelChanged(space / "c.gif", space / "changed.gif", kFrame);
+  ASSERT_GE(start, 0);
+  std::smatch showStart;
+  std::string comment = ReadWholeFile(space / "changed.gif");
+  ASSERT_TRUE(std::regex_search(comment, showStart, std::regex("VORL_SHOW_START=([0-9.]+)")));
+  RunResult changed = space.Start("--verify " + (space / "changed.gif").string());
+  EXPECT_EQ(changed.status, 1);
+  char at[32];
+  std::snprintf(at, sizeof at, "%.3f", std::stod(showStart[1]) + static_cast<double>(start) / 100);
+  EXPECT_NE(changed.err.find("frame " + std::to_string(kFrame) + " (show time " + at + " s) differs"),
+            std::string::npos)
+      << changed.err;
 }
 
 // With no show files the program stops at the sound with its message: a short
