@@ -91,6 +91,7 @@ std::string GifClip::Finish(machine::Nanos end, std::string_view comment) {
 }
 
 void GifClip::Write(const Waiting& frame, int64_t delay) {
+  ++written_;
   bool first = bytes_.empty();
   Rect r = first ? Rect{0, 0, width_, height_}
                  : Changed(frame.pixels, canvas_, width_, height_).value_or(Rect{0, 0, 1, 1});

@@ -29,6 +29,8 @@ class GifClip {
   // The whole file, the last picture shown until `end`; `comment`, when
   // given, goes after its header as its comment.
   std::string Finish(machine::Nanos end, std::string_view comment = {});
+  // The frames in the file so far: after Finish, all of them.
+  int64_t Written() const { return written_; }
 
  private:
   struct Waiting {
@@ -45,6 +47,7 @@ class GifClip {
   std::optional<Waiting> held_;   // the picture on show, its time not yet known
   uint8_t aspect_;
   size_t headerEnd_ = 0;
+  int64_t written_ = 0;
 };
 
 }  // namespace host

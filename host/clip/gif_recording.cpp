@@ -33,7 +33,6 @@ void GifRecording::Picture(const machine::Picture& picture, RowSpan, machine::Na
   }
   reached_ = at - origin_;
   clip_->Show(scaled_.data(), reached_);
-  ++shown_;
 }
 
 void GifRecording::End(machine::Nanos at) {

@@ -25,7 +25,8 @@ class GifRecording final : public ShowSink {
 
   // True when the file was written whole.
   bool Whole() const { return whole_; }
-  int64_t FramesShown() const { return shown_; }
+  // The frames in the file: after End, all of them.
+  int64_t Frames() const { return clip_->Written(); }
 
  private:
   std::filesystem::path file_;
@@ -34,7 +35,6 @@ class GifRecording final : public ShowSink {
   std::function<std::string()> comment_;
   std::vector<uint32_t> scaled_;
   machine::Nanos origin_{0}, reached_{0};  // the clip's own time: from its start, and so far
-  int64_t shown_ = 0;
   bool whole_ = false;
 };
 

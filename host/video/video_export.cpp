@@ -77,7 +77,7 @@ int RunGifRecording(const Options& options, ShowOutput& output,
     return TagsText(tags);
   });
   VideoProgress progress(
-      *options.recordVideo, [&] { return clip.FramesShown(); }, span.to - span.from, replay);
+      *options.recordVideo, [&] { return clip.Frames(); }, span.to - span.from, replay);
   output.AddSink(clip);
   output.AddSink(progress);
   ProgramEnded end = output.Run();

@@ -597,6 +597,9 @@ TEST(GifClip, EachFrameIsThePictureOnShowAtItsStart) {
   EXPECT_EQ(clip.height, 400);
   EXPECT_EQ(clip.aspect, 38);  // 640x400 shown at 4:3
   ASSERT_GT(clip.frames.size(), 100u);
+  // The summary counts the file's frames, not the pictures it was given.
+  EXPECT_NE(run.err.find(", " + std::to_string(clip.frames.size()) + " frames,"), std::string::npos)
+      << run.err;
   EXPECT_NEAR(static_cast<double>(clip.length) / 100, part.end - static_cast<double>(origin) / 1e9, 0.010);
   std::string shots;
   std::vector<int64_t> moments;
