@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/samplefmt.h>
 #include <libswscale/swscale.h>
 }
@@ -342,6 +343,8 @@ int CompareExact(const Options& options, const fs::path& file, const fs::path& r
 
 int VerifyVideo(const Options& options, PngWriter writePng) {
   const fs::path& file = *options.verify;
+  // The verdict says in one line why a file cannot be read: the demuxers' own words are not for it.
+  av_log_set_level(AV_LOG_QUIET);
   try {
     auto tags = RecipeOf(file);
     if (!tags.count(kRecipeTag) || !tags.count(kDataTag))

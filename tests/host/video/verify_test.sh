@@ -54,6 +54,9 @@ check "unreadable window inputs" 1 "its window's inputs cannot be read" verify w
 cp -r "$data" changed
 printf x >>changed/kr-z12.gif
 check "other data" 1 "the show's kr-z12.gif in '.*changed' is not the one" "$program" --verify show.mkv --dir changed
+printf 'not a video' >junk.mkv
+check "not a video at all" 1 "^vorl-intro: --verify 'junk.mkv': cannot be read as a video$" verify junk.mkv
+if [ "$(wc -l <err)" -ne 1 ]; then echo "FAIL not a video at all: more than its one line" >&2; cat err >&2; failed=1; fi
 touch show.avi
 check "not a video of ours" 64 "--verify checks .mkv, .gif, .mp4 and .webm videos" verify show.avi
 
