@@ -52,7 +52,7 @@ std::string MakeClip(const Options& options) {
   machine::Nanos to =
       options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight,
-                    RecipeText(options, from, page::DataHashes()));
+                    [recipe = RecipeText(options, from, page::DataHashes())] { return recipe; });
   ClipProgress progress(from, to);
   output.AddSink(clip);
   output.AddSink(progress);

@@ -769,7 +769,7 @@ TEST(ShowWithoutADisplay, RunsHeadlessAfterOneNotice) {
 // of day it took, the keys, where it fell behind): --verify replays the clip
 // as the window ran it, the melt ended by Esc, and finds it exact.
 TEST_F(ShowInAWindow, ARecordingWithKeysPressedIsExactByVerify) {
-  if (!OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!OnPath("ffprobe") || !OnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   fs::path clip = dir / "window.gif";
   StartDisplay();
   Window window =
@@ -779,7 +779,11 @@ TEST_F(ShowInAWindow, ARecordingWithKeysPressedIsExactByVerify) {
   ASSERT_TRUE(display->Keys(window, "a Escape"));
   EXPECT_EQ(show->WaitForExit(10s), 0) << ReadWholeFile(dir / "out");
   ExpectEnd("escape");
-  std::string comment = ReadWholeFile(clip);
+  // The comment as the format joins its blocks of 255 bytes, which may split a word.
+  std::string tags = "ffprobe -v error -show_entries format_tags=comment -of default=nw=1:nk=1 " +
+                     clip.string() + " >" + (dir / "comment").string();
+  ASSERT_EQ(std::system(tags.c_str()), 0);
+  std::string comment = ReadWholeFile(dir / "comment");
   EXPECT_NE(comment.find(" --clock="), std::string::npos);
   EXPECT_NE(comment.find(":key:1B01"), std::string::npos);  // Esc, as the window gave it
   std::string verify = std::string(VORL_BINARY) + " --verify " + clip.string() + " --dir " +
