@@ -44,6 +44,16 @@ inline double SoxRms(const std::string& file, double from, double seconds, const
   return at == std::string::npos ? -1 : std::stod(said.substr(at + 18));
 }
 
+// The level in dB that sox finds of the tone at `hz` in a sound file, at its
+// loudest 50 ms: from the file's own sound, wherever the tone lies in it.
+inline double SoxTonePeakDb(const std::string& file, double hz, const std::string& type = "") {
+  std::string said =
+      testing_support::Capture("sox " + type + " '" + file + "' -n remix - sinc " + std::to_string(hz * 0.8) +
+                               "-" + std::to_string(hz * 1.25) + " stats 2>&1");
+  auto at = said.find("RMS Pk dB");
+  return at == std::string::npos ? -1000 : std::stod(said.substr(at + 9));
+}
+
 // The modelled stage's gain at the tone as the card plays it, in dB.
 inline double ModelledDb(double hz) { return -10 * std::log10(1 + std::pow(hz / 3200, 4)); }
 

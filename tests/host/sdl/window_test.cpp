@@ -345,16 +345,11 @@ TEST_F(ShowInAWindow, ThePeriodSoundReachesTheDeviceAsTheModelledFilterSays) {
     return (dir / (name + ".raw")).string();
   };
   std::string card = play("card", {}), period = play("period", {"--sound", "period"});
-  auto events = Events(Timeline());
-  auto block = std::ranges::find_if(events, [](const std::string& event) {
-    return event.find("\"event\":\"block\"") != std::string::npos;
-  });
-  ASSERT_NE(block, events.end());
-  double start = Number(*block, "t");
-  for (size_t i = 0; i < 2; ++i) {
-    double from = start + kToneSeconds * (static_cast<double>(i) + 0.3), length = kToneSeconds / 3;
-    double gain = 20 * std::log10(SoxRms(period, from, length, raw) / SoxRms(card, from, length, raw));
-    EXPECT_NEAR(gain, ModelledDb(kTonesHz[i]), 1.0) << kTonesHz[i] << " Hz";
+  // Each tone found in each file by its own band: a window that fell behind
+  // on a busy machine moves its sound in the file, not its level.
+  for (double hz : kTonesHz) {
+    double gain = SoxTonePeakDb(period, hz, raw) - SoxTonePeakDb(card, hz, raw);
+    EXPECT_NEAR(gain, ModelledDb(hz), 1.0) << hz << " Hz";
   }
 }
 
