@@ -31,11 +31,13 @@ std::string WindowText(const WindowInputs& given) {
     else
       std::snprintf(word, sizeof word, "%" PRId64 ":to:%" PRId64, input.boundary.count(),
                     std::get<machine::Nanos>(input.what).count());
-    text += (text.empty() ? "" : " ") + std::string(word);
+    if (!text.empty()) text += ' ';
+    text += word;
   }
   if (given.endedAt) {
     std::snprintf(word, sizeof word, "%" PRId64 ":end", given.endedAt->count());
-    text += (text.empty() ? "" : " ") + std::string(word);
+    if (!text.empty()) text += ' ';
+    text += word;
   }
   return text;
 }
