@@ -669,12 +669,21 @@ int64_t WriteWithOnePixelChanged(const fs::path& from, const fs::path& to, int f
   if (!out) return -1;
   out->SWidth = in->SWidth, out->SHeight = in->SHeight, out->SColorResolution = in->SColorResolution;
   out->SBackGroundColor = in->SBackGroundColor, out->AspectByte = in->AspectByte;
-  out->SColorMap = std::exchange(in->SColorMap, nullptr);
-  out->ImageCount = std::exchange(in->ImageCount, 0);
-  out->SavedImages = std::exchange(in->SavedImages, nullptr);
-  out->ExtensionBlockCount = std::exchange(in->ExtensionBlockCount, 0);
-  out->ExtensionBlocks = std::exchange(in->ExtensionBlocks, nullptr);
+  // giflib's writer loses its copy of a local colour table when the next image
+  // has none: each image gets one, the same colours, so the pictures are as they were.
+  for (int i = 0; i < in->ImageCount; ++i)
+    if (!in->SavedImages[i].ImageDesc.ColorMap)
+      in->SavedImages[i].ImageDesc.ColorMap =
+          GifMakeMapObject(in->SColorMap->ColorCount, in->SColorMap->Colors);
+  // The images are lent to the writer, which frees none of them, nor its colour table.
+  ColorMapObject* table = GifMakeMapObject(in->SColorMap->ColorCount, in->SColorMap->Colors);
+  out->SColorMap = table;
+  out->ImageCount = in->ImageCount;
+  out->SavedImages = in->SavedImages;
+  out->ExtensionBlockCount = in->ExtensionBlockCount;
+  out->ExtensionBlocks = in->ExtensionBlocks;
   EXPECT_EQ(EGifSpew(out), GIF_OK);
+  GifFreeMapObject(table);
   DGifCloseFile(in, &error);
   return start;
 }
