@@ -14,13 +14,12 @@ std::span<const uint32_t> QuietPictures::At(const Options& options, machine::Nan
   taken_ = false;
   // As a screenshot is taken: before the first frame boundary the display as the
   // machine started, then at the boundary whose next comes after the moment.
-  auto due = [&] { return at < pc.NextFrameAt(); };
-  if (due()) {
+  if (ShowsPictureOf(pc, at)) {
     Take(pc.video, size, look);
   } else {
     // Once: the program end's own costs pass further frame boundaries.
     pc.AddFrameListener([&] {
-      if (taken_ || !due()) return;
+      if (taken_ || !ShowsPictureOf(pc, at)) return;
       Take(pc.video, size, look);
       EndProgram(EndReason::Stopped);
     });

@@ -204,7 +204,7 @@ void ShowSession::ScheduleScreenshots() {
 
 void ShowSession::TakeShownScreenshots() {
   auto due = std::find_if(shown_.begin(), shown_.end(),
-                          [this](auto* shot) { return shot->at >= pc_->NextFrameAt(); });
+                          [this](auto* shot) { return !ShowsPictureOf(*pc_, shot->at); });
   for (auto shot = shown_.begin(); shot != due; ++shot) TakeScreenshot(**shot);
   shown_.erase(shown_.begin(), due);
 }

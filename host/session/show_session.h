@@ -17,6 +17,11 @@ namespace host {
 // always ends; a window run takes the local time and waits for the user.
 enum class HostKind { kHeadless, kWindow };
 
+// The picture on show at `at` is the display as it stands while the frame
+// boundary under way is the last at or before `at`: screenshots and quiet
+// pictures take it once this holds.
+inline bool ShowsPictureOf(const machine::Machine& pc, machine::Nanos at) { return at < pc.NextFrameAt(); }
+
 // The show on a machine built from the command line: the devices, DOS, the
 // scripted keys and screenshots, and the capture files. Each run of the show is
 // on a machine of its own, made alike, so that a run replays the one before it.
