@@ -2,6 +2,7 @@
 // the window and signals end it, and how it runs without a display.
 #include "tests/host/sdl/window_test.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/view/picture_scaler.h"
@@ -193,7 +194,6 @@ TEST_F(ShowInAWindow, OpensAt43OnTheLogo) {
   EXPECT_EQ(differing, 0) << "of " << compared << " points inside the logo's areas of one colour";
 }
 
-// The picture as a whole redraw scales it into a window of this size.
 // An SRT file's cue texts, in order.
 std::vector<std::string> CueTexts(const fs::path& srt) {
   std::vector<std::string> texts;
@@ -202,6 +202,26 @@ std::vector<std::string> CueTexts(const fs::path& srt) {
     if (before.find(" --> ") != std::string::npos) texts.push_back(line);
   return texts;
 }
+
+// Each typed line as it stood whole: a cue the next one does not go on from.
+std::vector<std::string> WholeLines(const std::vector<std::string>& cues) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < cues.size(); ++i)
+    if (i + 1 == cues.size() || !cues[i + 1].starts_with(cues[i])) lines.push_back(cues[i]);
+  return lines;
+}
+
+bool InOrderWithin(const std::vector<std::string>& some, const std::vector<std::string>& all) {
+  auto next = all.begin();
+  for (const std::string& text : some) {
+    next = std::find(next, all.end(), text);
+    if (next == all.end()) return false;
+    ++next;
+  }
+  return true;
+}
+
+// The picture as a whole redraw scales it into a window of this size.
 
 Image SharplyScaled(const Image& native, int width, int height, host::Look look = host::Look::kSharp) {
   std::vector<uint32_t> pixels(static_cast<size_t>(native.width) * native.height);
@@ -289,10 +309,12 @@ TEST_F(ShowInAWindow, AtTheFinalKeyShowsTheCreditsExactlyAt43TakesAScreenshotAnd
   EXPECT_EQ(show->WaitForExit(5s), 0) << ReadWholeFile(dir / "out");
   EXPECT_LT(show->ExitedAt() - pressed, 1s);
   ExpectEnd("normal");
-  // The window's clock is the local time, so its letters come at other moments, but the same ones.
+  // The window's clock is the local time, and a window that fell behind pulled show time up:
+  // its letters come at other moments, and one that stood less than a frame was never on show.
   Headless("--captions " + (dir / "headless.srt").string());
-  EXPECT_EQ(CueTexts(dir / "shown.srt"), CueTexts(dir / "headless.srt"));
-  EXPECT_EQ(CueTexts(dir / "shown.srt").size(), 112u);
+  std::vector<std::string> inWindow = CueTexts(dir / "shown.srt"), alone = CueTexts(dir / "headless.srt");
+  EXPECT_EQ(WholeLines(inWindow), WholeLines(alone));
+  EXPECT_TRUE(InOrderWithin(inWindow, alone)) << inWindow.size() << " cues in the window";
 }
 
 // The crt look in the window is the look's one function: on the credits the
