@@ -11,6 +11,6 @@ target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/cli
 # that can be seen, as one whole at the link (a seventh smaller), and without
 # run-time type information, which the program never asks for: its names were
 # a fifth of its data (the throws still match their catches).
-add_compile_options(-fexceptions -Os -flto -fno-rtti)
-add_link_options(-fexceptions -Os -flto -sALLOW_MEMORY_GROWTH=1)
+add_compile_options(-fexceptions -Oz -flto -fno-rtti -mnontrapping-fptoint -msign-ext -mbulk-memory)
+add_link_options(-fexceptions -Os -flto -sALLOW_MEMORY_GROWTH=1 -mnontrapping-fptoint -msign-ext -mbulk-memory)
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/libcxx)

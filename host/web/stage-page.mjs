@@ -51,11 +51,15 @@ for (const [name, bytes] of files) writeFileSync(join(out, name), bytes);
 const parts = readdirSync(partsDir);
 for (const part of parts) copyFileSync(join(partsDir, part), join(out, part));
 const data = new URL('../../data/', import.meta.url).pathname;
-for (const file of ['kr-z12.gif', 'rumble.wav']) copyFileSync(join(data, file), join(out, 'data', file));
+copyFileSync(join(data, 'kr-z12.gif'), join(out, 'data', 'kr-z12.gif'));
+// The sound as the differences of its bytes, which the page adds up again: its 8-bit
+// samples change little from one to the next, so that these compress to little more than half.
+const sound = readFileSync(join(data, 'rumble.wav'));
+writeFileSync(join(out, 'data', 'rumble.wav.delta'), sound.map((byte, i) => (i ? byte - sound[i - 1] : byte)));
 
 // The worker keeps what a visit loads, the icon the browser fetches for the manifest
 // included; the install's large icon and the link preview's picture stay online.
-const kept = ['./', ...files.keys(), 'data/kr-z12.gif', 'data/rumble.wav',
+const kept = ['./', ...files.keys(), 'data/kr-z12.gif', 'data/rumble.wav.delta',
   ...parts.filter((part) => !/^(show\.png|icon-512\.png)$/.test(part))];
 const version = hashOf([...files.keys(), ...parts.map((part) => hashOf(readFileSync(join(partsDir, part))))].join());
 const worker = readFileSync(workerSource, 'utf8')

@@ -34,3 +34,11 @@ export function fetchBytes(name) {
     return r.arrayBuffer();
   });
 }
+
+// The show's own file `name`: a WAV comes as the differences of its bytes, added up here.
+export async function fetchShowFile(name) {
+  if (!/\.wav$/.test(name)) return new Uint8Array(await fetchBytes(`data/${name}`));
+  const bytes = new Uint8Array(await fetchBytes(`data/${name}.delta`));
+  for (let i = 1; i < bytes.length; ++i) bytes[i] += bytes[i - 1];
+  return bytes;
+}

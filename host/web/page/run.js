@@ -3,7 +3,7 @@
 // visitor's keys and holds on time.
 import { audioReady, playSamples, restartAudioClock, startAudio } from './audio.js';
 import { ended, heard, held, markScene, marked, placeCanvas, presented, output, showStatus, sceneOn } from './controls.js';
-import { badDrop, fetchBytes, files } from './files.js';
+import { badDrop, fetchBytes, fetchShowFile, files } from './files.js';
 import { $, address, fail, notice, state } from './state.js';
 
 const kShotFile = '/screenshot.png';
@@ -182,8 +182,8 @@ export async function loadRun() {
   // The module names the show's files.
   const first = await nextRun;
   const names = showFiles(first);
-  const bytes = await Promise.all(names.map(([, name]) => fetchBytes(`data/${name}`)));
-  names.forEach(([slot], i) => { if (!files[slot]) files[slot] = new Uint8Array(bytes[i]); });
+  const bytes = await Promise.all(names.map(([, name]) => fetchShowFile(name)));
+  names.forEach(([slot], i) => { if (!files[slot]) files[slot] = bytes[i]; });
   putFiles(first);
   return commandLine(first).refusal || '';
 }
