@@ -2,13 +2,11 @@
 
 #include "host/session/show_session.h"
 #include "platform/program_end.h"
-#include "platform/timeline.h"
 
 namespace host {
 
 std::span<const uint32_t> QuietPictures::At(const Options& options, machine::Nanos at, Size size, Look look) {
   Options quiet = WithoutOutputs(options);
-  timeline::Hush hush;
   ShowSession session(quiet, HostKind::kHeadless, nullptr);
   machine::Machine& pc = session.Pc();
   taken_ = false;
