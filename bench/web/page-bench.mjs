@@ -1,7 +1,7 @@
 // The page's figures in headless chromium (software rendering), each beside its
 // anchor in the same run:
 //   node bench/web/page-bench.mjs PAGE_FOLDER [RUNS [OTHER_PAGE_FOLDER]]
-// what the page loads, gzip-compressed; on the page's own clock, from opening the
+// what the page loads, gzip-compressed, and by file; on the page's own clock, from opening the
 // address to the start button and from the click to the logo's first picture,
 // against a page that is only a button, and from opening a held link to its
 // picture; a seek while paused, from the visitor's
@@ -30,11 +30,12 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
 const progress = (text) => process.stderr.write(`${text}\n`);
 
-let total = 0;
-for (const name of kLoaded) total += gzipSync(readFileSync(join(folder, name)), { level: 9 }).length;
-const wasm = gzipSync(readFileSync(join(folder, kModule)), { level: 9 }).length;
+const loaded = kLoaded.map((name) => [name, gzipSync(readFileSync(join(folder, name)), { level: 9 }).length]);
+const total = loaded.reduce((sum, [, bytes]) => sum + bytes, 0);
+const wasm = loaded.find(([name]) => name === kModule)[1];
 console.log(`page download: ${(total / 1000).toFixed(1)} KB gzip-compressed (${(total / 1024).toFixed(1)} KiB), ` +
             `the module ${(wasm / 1000).toFixed(1)} KB of it (target at most 250 KB)`);
+console.log(`  by file: ${loaded.sort((a, b) => b[1] - a[1]).map(([name, bytes]) => `${name} ${(bytes / 1000).toFixed(1)}`).join(', ')}`);
 
 async function click(page, id) {
   const at = { ...(await page.centreOf(id)), button: 'left', clickCount: 1 };
