@@ -102,6 +102,8 @@ describe('time in the hand on the page', { concurrency: true }, () => {
     const bar = await page.evaluate('JSON.parse(JSON.stringify(document.getElementById("seek").getBoundingClientRect()))');
     const length = await page.evaluate('vorlShow.marks.length');
     const at = (t) => ({ x: bar.left + (bar.width * t) / length, y: bar.top + bar.height / 2 });
+    // Controls with the focus in them stay shown, however long the browser takes to get here.
+    await page.evaluate("document.getElementById('seek').focus(), true");
     await mouse(page, 'mousePressed', at(3));
     await page.waitFor(`${kSettled} && vorlShow.showTime() < 4`, 60000, 'held while dragged');
     await mouse(page, 'mouseReleased', at(3));
