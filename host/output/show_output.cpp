@@ -156,20 +156,20 @@ ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nan
   session_.Boot(from);
   frameAt_ = boundaryBefore_ = machine::Nanos{0};
   landing_.reset();
+  ended_.reset();
   frameNumber_ = 0;
   Attach(from);
   if (stop) Pc().clock.ScheduleLook(*stop, [] { EndProgram(EndReason::Stopped); });
-  ProgramEnded end;
   {
     Raised running(running_);
-    end = session_.Run();
+    ended_ = session_.Run();
   }
   machine::Nanos now = Pc().clock.Now();
   if (live_) {
     HandSound(now);
     for (ShowSink* sink : sinks_) sink->End(now);
   }
-  return end;
+  return *ended_;
 }
 
 void ShowOutput::Attach(machine::Nanos from) {

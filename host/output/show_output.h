@@ -77,6 +77,8 @@ class ShowOutput {
   bool OnLanding() const { return landing_ == frameAt_; }
   // Hands the sinks the display as it stands, as after the end.
   void Refresh();
+  // How the run ended, for the sinks' End; nothing while it goes on.
+  const std::optional<ProgramEnded>& Ended() const { return ended_; }
 
   // The show's scenes, captions and length, as a quiet run of it tells them.
   // The quiet run takes the platform's one machine: asked for in the middle of
@@ -126,6 +128,7 @@ class ShowOutput {
   machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0}, boundaryBefore_{0};
   Landing landsBy_ = Landing::kPictureAt;
   std::optional<machine::Nanos> landing_;
+  std::optional<ProgramEnded> ended_;
   int64_t frameNumber_ = 0;
   bool live_ = false;
   bool running_ = false;

@@ -867,6 +867,13 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
       differing += frame.At((2 * x + 1) * frame.width / (2 * native.width),
                             (2 * y + 1) * frame.height / (2 * native.height)) != native.At(x, y);
   EXPECT_EQ(differing, 0);
+
+  // Its recipe replays it, ended by the close on the message's screen, exactly.
+  std::string verify = std::string(VORL_BINARY) + " --verify " + video.string() + " --dir " +
+                       (dir / "dos").string() + " >" + (dir / "verify").string() + " 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(verify.c_str())), 0) << ReadWholeFile(dir / "verify");
+  EXPECT_NE(ReadWholeFile(dir / "verify").find("is exact"), std::string::npos)
+      << ReadWholeFile(dir / "verify");
 }
 
 }  // namespace
