@@ -801,7 +801,7 @@ TEST_F(ShowInAWindow, ARecordingWithKeysPressedIsExactByVerify) {
                      clip.string() + " >" + (dir / "comment").string();
   ASSERT_EQ(std::system(tags.c_str()), 0);
   std::string comment = ReadWholeFile(dir / "comment");
-  EXPECT_NE(comment.find(" --clock="), std::string::npos);
+  EXPECT_NE(comment.find("VORL_RECIPE=--clock="), std::string::npos);
   EXPECT_NE(comment.find(":key:1B01"), std::string::npos);  // Esc, as the window gave it
   std::string verify = std::string(VORL_BINARY) + " --verify " + clip.string() + " --dir " +
                        (dir / "dos").string() + " >" + (dir / "verify").string() + " 2>&1";

@@ -715,6 +715,23 @@ TEST(GifClip, VerifyIsExactAndNamesTheFrameWithAPixelChanged) {
       << changed.err;
 }
 
+// The recipe a video carries, run as a command line, makes the same file again,
+// its size given or the default.
+TEST(Recipe, RunAsACommandLineMakesTheSameBytes) {
+  for (std::string sized : {"", "--video-size 640x480 "}) {
+    Workspace space("recipe" + std::to_string(sized.size()));
+    std::string first = (space / "first.mkv").string();
+    ASSERT_EQ(space.Start(sized + "--start-at picture --stop-at 11 --record-video " + first).status, 0);
+    std::string recipe =
+        Tool("ffprobe -v error -show_entries format_tags=VORL_RECIPE -of default=nw=1:nk=1 '" + first + "'");
+    recipe = recipe.substr(0, recipe.find('\n'));
+    EXPECT_NE(recipe.find("--video-size="), std::string::npos) << recipe;
+    ASSERT_EQ(space.Start(recipe + " --record-video " + (space / "again.mkv").string()).status, 0);
+    EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(space / "again.mkv"))
+        << "'" << sized << "': " << recipe;
+  }
+}
+
 // With no show files the program stops at the sound with its message: a short
 // show of the text mode and the captions, at the default size.
 TEST(ShortVideo, EndsWithTheShowsMessageAndIsExactInTheTextModeToo) {
