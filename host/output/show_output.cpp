@@ -7,6 +7,7 @@
 
 #include "host/output/period_sound.h"
 #include "host/session/quiet_marks.h"
+#include "host/session/quiet_picture.h"
 #include "platform/program_end.h"
 
 namespace host {
@@ -112,6 +113,14 @@ void ShowOutput::RemoveSink(ShowSink& sink) {
 const ShowMarks& ShowOutput::MarksMayReplay() {
   if (!marks_) AsideMayReplay([this] { marks_ = QuietShowMarks(quiet_); });
   return *marks_;
+}
+
+machine::Nanos ShowOutput::PartStartMayReplay() {
+  if (!options_.startAt) return machine::Nanos{0};
+  machine::Nanos at = Resolve(*options_.startAt, "--start-at");
+  if (!options_.startAt->at) return at;
+  AsideMayReplay([&] { at = QuietLanding(quiet_, at); });
+  return at;
 }
 
 void ShowOutput::AsideMayReplay(const std::function<void()>& aside) {

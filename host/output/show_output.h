@@ -85,6 +85,10 @@ class ShowOutput {
   // a run, they leave it for a replay to the frame boundary under way.
   const ShowMarks& MarksMayReplay();
   bool HasMarks() const { return marks_.has_value(); }
+  // Where the part from --start-at begins (0 without it): a scene at its start, a
+  // moment at the boundary of the picture on show at it, where the run lands, as a
+  // quiet run finds it. Like the marks, asked for in the middle of a run it replays.
+  machine::Nanos PartStartMayReplay();
   // Runs `aside` (another run of the show, quiet to this one's sinks), which
   // takes the platform's one machine: asked for in the middle of a run, it
   // leaves it for a replay to the frame boundary under way.

@@ -48,7 +48,7 @@ std::string Seconds(machine::Nanos t) {
 std::string MakeClip(const Options& options) {
   timeline::Hush hush;
   ShowOutput output(options, HostKind::kHeadless, nullptr);
-  machine::Nanos from = output.Resolve(*options.startAt, "--start-at");
+  machine::Nanos from = output.PartStartMayReplay();
   machine::Nanos to =
       options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight,

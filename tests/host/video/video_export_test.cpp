@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -511,6 +512,47 @@ TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
   for (size_t i = 0; i < cues.size(); ++i) {
     EXPECT_EQ(sidecar[i].text, cues[i].text) << i;
     EXPECT_LE(std::abs(sidecar[i].from - cues[i].from), 1) << i;
+  }
+}
+
+// From a moment, the video begins at the boundary of the picture on show then,
+// a frame's part before it: its chapters, captions and show start count from
+// that boundary, as the whole show's headless marks say.
+TEST(PartVideo, FromAMomentHasItsMarksFromItsFirstFrame) {
+  Workspace space("part-moment");
+  ASSERT_EQ(space
+                .Start("--video-size 320x240 --record-video " + (space / "whole.mkv").string() +
+                       " --captions " + (space / "whole.srt").string())
+                .status,
+            0);
+  // 13.7 ms after a boundary of the titles' 256-colour mode.
+  constexpr int64_t kAt = 3'010'000'000, kLanding = kAt / kArchivePeriod * kArchivePeriod;
+  fs::path part = space / "part.mkv";
+  ASSERT_EQ(
+      space.Start("--start-at 3.01 --stop-at 10 --video-size 320x240 --record-video " + part.string()).status,
+      0);
+  std::string start =
+      Tool("ffprobe -v error -show_entries format_tags=VORL_SHOW_START -of default=nw=1:nk=1 '" +
+           part.string() + "'");
+  EXPECT_NEAR(std::stod(start), kLanding / 1e9, 1e-6);
+  auto whole = ReadChapters(space / "whole.mkv"), chapters = ReadChapters(part);
+  ASSERT_GE(chapters.size(), 2u);
+  EXPECT_EQ(chapters.front().start, 0);
+  for (size_t i = 1; i < chapters.size(); ++i) {
+    auto same = std::find_if(whole.begin(), whole.end(),
+                             [&](const Chapter& c) { return c.title == chapters[i].title; });
+    ASSERT_NE(same, whole.end()) << chapters[i].title;
+    EXPECT_NEAR(chapters[i].start + kLanding / 1e9, same->start, 1e-6) << chapters[i].title;
+  }
+  auto cues = ReadSrt(Tool("ffmpeg -v error -i '" + part.string() + "' -map 0:s -f srt -"));
+  auto shown = ReadSrt(ReadWholeFile(space / "whole.srt"));
+  ASSERT_GT(cues.size(), 10u);
+  for (const Cue& cue : cues) {
+    if (cue.from == 0) continue;  // a line already on screen stands from the start
+    auto same = std::find_if(shown.begin(), shown.end(), [&](const Cue& c) {
+      return c.text == cue.text && std::abs(c.from - (cue.from + kLanding / 1'000'000)) <= 1;
+    });
+    EXPECT_NE(same, shown.end()) << cue.text << " at " << cue.from << " ms";
   }
 }
 
