@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 
 DosSettings gDos;
+timeline::Listeners gNobody;
 // The host's listeners, set after each boot.
 struct Listeners {
   std::function<void()> keyWait;
@@ -19,12 +20,15 @@ LoadImageEntry listenersEntry{gListeners};
 
 }  // namespace
 
-void Boot(machine::Machine& pc, DosSettings settings) {
+void Boot(machine::Machine& pc, DosSettings settings, timeline::Listeners& heardBy) {
   LoadImageAfresh();
   SetFileCloser(CloseAllFiles);
   gBootedPc = &pc;
   gDos = std::move(settings);
+  heardBy.Hear();
 }
+
+void Boot(machine::Machine& pc, DosSettings settings) { Boot(pc, std::move(settings), gNobody); }
 
 const DosSettings& Dos() { return gDos; }
 

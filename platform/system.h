@@ -9,6 +9,10 @@
 
 #include "platform/machine/machine.h"
 
+namespace timeline {
+class Listeners;
+}
+
 namespace platform {
 
 struct DosSettings {
@@ -18,6 +22,8 @@ struct DosSettings {
 
 // Puts the program's services onto a machine: DOS with its current directory
 // and environment, and the video BIOS state of a fresh boot (text mode, 7 on 0).
+// The program's records go to the run's listeners, or to none.
+void Boot(machine::Machine& pc, DosSettings settings, timeline::Listeners& heardBy);
 void Boot(machine::Machine& pc, DosSettings settings);
 // Inline: every service asks for the machine, a few times a pixel row or a glyph.
 inline machine::Machine* gBootedPc = nullptr;

@@ -10,8 +10,8 @@
 namespace timeline {
 namespace {
 
-std::vector<Listening*> gListeners;
-size_t gHeardFrom = 0;  // listeners before this one are hushed
+Listeners gNobody;
+Listeners* gHeard = &gNobody;  // the run booted last, while it lives
 
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
@@ -71,18 +71,23 @@ std::string JsonLine(const Entry& entry) {
   return line;
 }
 
-Listening::Listening(Listener listener) : listener_(std::move(listener)) { gListeners.push_back(this); }
-Listening::~Listening() { std::erase(gListeners, this); }
+Listeners::~Listeners() {
+  if (gHeard == this) gHeard = &gNobody;
+}
 
-Hush::Hush() : heardFrom_(std::exchange(gHeardFrom, gListeners.size())) {}
-Hush::~Hush() { gHeardFrom = heardFrom_; }
+void Listeners::Hear() { gHeard = this; }
+
+Listening::Listening(Listeners& run, Listener listener) : run_(run), listener_(std::move(listener)) {
+  run_.heard_.push_back(this);
+}
+Listening::~Listening() { std::erase(run_.heard_, this); }
 
 machine::Nanos ShowTime() { return platform::Pc().clock.Now(); }
 
 void Record(std::string_view event, machine::Nanos at, std::initializer_list<Field> fields) {
-  if (gListeners.size() <= gHeardFrom) return;
+  if (gHeard->heard_.empty()) return;
   Entry entry{event, at, {fields.begin(), fields.size()}};
-  for (size_t i = gHeardFrom; i < gListeners.size(); ++i) gListeners[i]->listener_(entry);
+  for (size_t i = 0; i < gHeard->heard_.size(); ++i) gHeard->heard_[i]->listener_(entry);
 }
 
 void Record(std::string_view event, std::initializer_list<Field> fields) {

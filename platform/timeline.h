@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/machine/clock.h"
 
@@ -33,31 +34,38 @@ struct Entry {
 std::string JsonLine(const Entry& entry);
 
 using Listener = std::function<void(const Entry& entry)>;
+class Listening;
 
-// Hears every record while it lives; listeners hear them in the order they came.
+// The listeners of one run of the show. The platform hears the records for the
+// run that booted it, so a run that looks ahead, on a machine of its own, is
+// heard by its own listeners only.
+class Listeners {
+ public:
+  Listeners() = default;
+  ~Listeners();
+  Listeners(const Listeners&) = delete;
+  Listeners& operator=(const Listeners&) = delete;
+  // From now on the program's records are this run's, until another run is booted.
+  void Hear();
+
+ private:
+  std::vector<Listening*> heard_;
+  friend class Listening;
+  friend void Record(std::string_view, machine::Nanos, std::initializer_list<Field>);
+};
+
+// Hears the run's records while it lives; listeners hear them in the order they came.
 class Listening {
  public:
-  explicit Listening(Listener listener);
+  Listening(Listeners& run, Listener listener);
   ~Listening();
   Listening(const Listening&) = delete;
   Listening& operator=(const Listening&) = delete;
 
  private:
+  Listeners& run_;
   Listener listener_;
   friend void Record(std::string_view, machine::Nanos, std::initializer_list<Field>);
-};
-
-// While it lives, only the listeners made after it hear: a run of the show that
-// looks ahead is not heard by the run under way.
-class Hush {
- public:
-  Hush();
-  ~Hush();
-  Hush(const Hush&) = delete;
-  Hush& operator=(const Hush&) = delete;
-
- private:
-  size_t heardFrom_;
 };
 
 // The show time that events are stamped with.

@@ -42,7 +42,8 @@ std::vector<CaptionCue> CuesOnShow(const std::vector<CaptionCue>& cues,
   return shown;
 }
 
-ShowMarksCollector::ShowMarksCollector() : listening_([this](const timeline::Entry& entry) { Hear(entry); }) {
+ShowMarksCollector::ShowMarksCollector(timeline::Listeners& run)
+    : listening_(run, [this](const timeline::Entry& entry) { Hear(entry); }) {
   marks_.scenes.push_back({"logo", machine::Nanos{0}});
 }
 

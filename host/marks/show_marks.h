@@ -60,7 +60,7 @@ struct ShowMarks {
 // ends show nothing, so they neither start a cue nor stand in one.
 class ShowMarksCollector {
  public:
-  ShowMarksCollector();
+  explicit ShowMarksCollector(timeline::Listeners& run);
   // The marks of the show as far as `now`: the lines still on the screen and
   // the show itself end there.
   ShowMarks MarksAt(machine::Nanos now) const;

@@ -50,6 +50,7 @@ class ShowOutput {
   // The machine of the run under way.
   machine::Machine& Pc() { return session_.Pc(); }
   const ShowSession& Session() const { return session_; }
+  timeline::Listeners& Timeline() { return session_.Timeline(); }
   // The viewer's inputs so far, in the order given.
   const std::vector<Input>& Inputs() const { return inputs_; }
   // The show from --start-at (or 0) to its end or --stop-at: a seek on the way

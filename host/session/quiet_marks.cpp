@@ -35,7 +35,6 @@ std::optional<std::string> RefusedStop(machine::Nanos from, std::optional<machin
 
 ShowMarks QuietShowMarks(const Options& options) {
   Options quiet = WithoutOutputs(options);
-  timeline::Hush hush;
   ShowSession session(quiet, HostKind::kHeadless, nullptr);
   session.Run();
   return session.Marks();

@@ -4,7 +4,6 @@
 
 #include "host/session/show_session.h"
 #include "platform/program_end.h"
-#include "platform/timeline.h"
 
 namespace host {
 
@@ -15,7 +14,6 @@ namespace {
 bool RunToPictureOf(const Options& options, machine::Nanos at,
                     const std::function<void(const machine::Machine&)>& take) {
   Options quiet = WithoutOutputs(options);
-  timeline::Hush hush;
   ShowSession session(quiet, HostKind::kHeadless, nullptr);
   machine::Machine& pc = session.Pc();
   // As a screenshot is taken: before the first frame boundary the display as the

@@ -87,7 +87,7 @@ void ShowSession::OpenOutputs() {
   if (options_.timeline) {
     timelineFile_ = std::make_unique<OutputFile>("--timeline", *options_.timeline, OutputFile::Kind::kLog);
     timelineWriter_ = std::make_unique<timeline::Listening>(
-        [this, file = timelineFile_.get()](const timeline::Entry& entry) {
+        listeners_, [this, file = timelineFile_.get()](const timeline::Entry& entry) {
           if (timeline::ShowTime() < quietUntil_) return;
           file->Write(timeline::JsonLine(entry) + "\n");
           file->Flush();
@@ -102,8 +102,8 @@ void ShowSession::Boot(machine::Nanos quietUntil) {
   quietUntil_ = quietUntil;
   keysPressed_ = 0;
   pc_ = std::make_unique<machine::Machine>(config_);
-  marks_ = std::make_unique<ShowMarksCollector>();
-  platform::Boot(*pc_, DosSettingsFor(options_, *pc_));
+  marks_ = std::make_unique<ShowMarksCollector>(listeners_);
+  platform::Boot(*pc_, DosSettingsFor(options_, *pc_), listeners_);
   platform::SetMissingFileListener([this](std::string_view name, bool made) {
     if (std::exchange(missingFileTold_, true)) return;
     std::string folder = platform::Dos().currentDirectory.string();

@@ -40,6 +40,8 @@ class ShowSession {
   void Boot(machine::Nanos quietUntil);
   // What the show has marked so far, its cues on the display's frames.
   ShowMarks Marks() const;
+  // What every run of this session records, for those who listen.
+  timeline::Listeners& Timeline() { return listeners_; }
   // Runs the program to its end and reports how it ended.
   ProgramEnded Run();
 
@@ -59,6 +61,7 @@ class ShowSession {
   std::unique_ptr<machine::Machine> pc_;
   machine::Nanos quietUntil_{0};
   bool missingFileTold_ = false;
+  timeline::Listeners listeners_;
   std::unique_ptr<OutputFile> timelineFile_;
   std::unique_ptr<timeline::Listening> timelineWriter_;
   std::unique_ptr<OutputFile> traceFile_;

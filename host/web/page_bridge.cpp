@@ -11,11 +11,11 @@ EM_JS(int, vorl_page_output_width, (), { return Module.page.output().width; });
 EM_JS(int, vorl_page_output_height, (), { return Module.page.output().height; });
 EM_JS(void, vorl_page_present,
       (const uint32_t* rgba, int width, int height, int x, int y, int placeWidth, int placeHeight, int first,
-       int end),
+       int end, double at),
       {
         const rows = HEAPU8.subarray(rgba, rgba + width * (end - first) * 4);
         Module.page.present(rows, {width, height}, {x, y, width : placeWidth, height : placeHeight}, first,
-                            end);
+                            end, at);
       });
 EM_JS(int, vorl_page_take_key, (char* name, int size), {
   const key = Module.page.takeKey();
@@ -56,9 +56,10 @@ void Started(double wallAtShowZeroMs) { vorl_page_started(wallAtShowZeroMs); }
 void SleepUntil(double wallMs) { vorl_page_sleep(wallMs); }
 host::Size OutputSize() { return {vorl_page_output_width(), vorl_page_output_height()}; }
 
-void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows) {
+void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows,
+             machine::Nanos at) {
   vorl_page_present(rgba.data(), pixels.width, pixels.height, place.x, place.y, place.width, place.height,
-                    rows.first, rows.end);
+                    rows.first, rows.end, machine::ToSeconds(at));
 }
 
 std::optional<std::string> TakeKey() {

@@ -20,9 +20,10 @@ void Started(double wallAtShowZeroMs);
 void SleepUntil(double wallMs);
 // The size of the page's output, where the picture goes, in device pixels.
 host::Size OutputSize();
-// Rows `rows` of the picture, 4 bytes a pixel (red, green, blue, opaque), the
-// picture `pixels` in size and at `place` in the output.
-void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows);
+// Rows `rows` of the picture on show from show time `at`, 4 bytes a pixel (red,
+// green, blue, opaque), the picture `pixels` in size and at `place` in the output.
+void Present(std::span<const uint32_t> rgba, host::Size pixels, host::Rect place, host::RowSpan rows,
+             machine::Nanos at);
 // The next key the visitor pressed, by its name (a character, "Esc", "F1", ...).
 std::optional<std::string> TakeKey();
 // The visitor's next hold on show time: "play-pause", "frame-step", "frame-back",

@@ -11,7 +11,6 @@
 #include "host/output/show_output.h"
 #include "host/session/quiet_marks.h"
 #include "host/web/page_bridge.h"
-#include "platform/timeline.h"
 
 namespace host {
 namespace {
@@ -46,7 +45,6 @@ std::string Seconds(machine::Nanos t) {
 
 // The part's clip, made on a machine of its own; its reason where there is none.
 std::string MakeClip(const Options& options) {
-  timeline::Hush hush;
   ShowOutput output(options, HostKind::kHeadless, nullptr);
   machine::Nanos from = output.PartStartMayReplay();
   machine::Nanos to =

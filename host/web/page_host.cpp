@@ -65,7 +65,8 @@ std::optional<int> RunInPage(const Options& options, PngWriter writePng) {
   screenshotWriter = writePng;
   if (options.look) View().SetLook(*options.look);
   ShowOutput output(options, HostKind::kWindow, writePng);
-  timeline::Listening toPage([](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
+  timeline::Listening toPage(output.Timeline(),
+                             [](const timeline::Entry& entry) { page::Record(timeline::JsonLine(entry)); });
   PageShow show(output, View(), options, output.Pc().soundCard && page::AudioReady());
   auto run = RunShow(output);
   if (!run) return kBadCommandLine;

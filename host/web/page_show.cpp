@@ -84,8 +84,8 @@ void PageShow::Resume(machine::Nanos at) {
 }
 
 // The first picture after a beginning is shown at once, the others at their moment.
-void PageShow::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos) {
-  view_.Take(picture, changed);
+void PageShow::Picture(const machine::Picture& picture, RowSpan changed, machine::Nanos at) {
+  view_.Take(picture, changed, at);
   if (!std::exchange(beginning_, false)) return;
   Present();
   shown_ = true;

@@ -14,7 +14,8 @@ void ToRgba(std::span<uint32_t> pixels) {
 
 }  // namespace
 
-void PageView::Take(const machine::Picture& picture, RowSpan changed) {
+void PageView::Take(const machine::Picture& picture, RowSpan changed, machine::Nanos at) {
+  takenAt_ = at;
   if (picture.width != native_.width || picture.height != native_.height) {
     native_ = picture;
     pending_ = {0, picture.height};
@@ -47,7 +48,7 @@ void PageView::ShowNative(Size native, RowSpan changed) {
   std::span<uint32_t> rows(rgba_.data() + changed.first * width, (changed.end - changed.first) * width);
   std::copy_n(native_.pixels.begin() + changed.first * width, rows.size(), rows.begin());
   ToRgba(rows);
-  page::Present(rows, native, place_, changed);
+  page::Present(rows, native, place_, changed, takenAt_);
 }
 
 // The monitor's look needs the output's own pixels: the canvas holds the picture scaled here.
@@ -63,7 +64,7 @@ void PageView::ShowCrt(Size native, Size picture, RowSpan changed) {
   std::span<uint32_t> rows(rgba_.data() + reach.first * width, (reach.end - reach.first) * width);
   crt_.Scale(native_.pixels, changed, rows.data(), width);
   ToRgba(rows);
-  page::Present(rows, picture, place_, reach);
+  page::Present(rows, picture, place_, reach, takenAt_);
 }
 
 void PageView::Refit() {

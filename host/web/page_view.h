@@ -17,8 +17,8 @@ namespace host {
 // It keeps the picture as last shown, so that it can be fitted anew and saved after the show as well.
 class PageView {
  public:
-  // Rows `changed` of `picture` differ from the picture taken last.
-  void Take(const machine::Picture& picture, RowSpan changed);
+  // Rows `changed` of `picture`, the picture on show from show time `at`, differ from the picture taken last.
+  void Take(const machine::Picture& picture, RowSpan changed, machine::Nanos at);
   // Shows what was taken since the last time, and all of it when the output's size changed.
   void Show();
   // Whether something taken is still to be shown.
@@ -36,6 +36,7 @@ class PageView {
 
   machine::Picture native_;
   RowSpan pending_{0, 0};  // rows taken and not yet shown
+  machine::Nanos takenAt_{0};
   Look look_ = Look::kSharp;
   Size output_{0, 0};
   Rect place_{0, 0, 0, 0};

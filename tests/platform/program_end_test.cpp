@@ -34,7 +34,7 @@ TEST(ProgramEnd, PutsBackTheTextModeAndReportsTheReason) {
     BootedMachine pc{FastMachine()};
     std::vector<std::string> events;
     timeline::Listening listening(
-        [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
+        *pc.listeners, [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
     SetScreenMode(0x13);
     ProgramEnded end = EndOf(c.end);
     RecordEnd(end, end.HostStatus());
@@ -57,7 +57,7 @@ TEST(ProgramEnd, MessageIsWrittenAtTheCursorBeforeTheEnd) {
   SetScreenMode(0x13);
   std::vector<std::string> events;
   timeline::Listening listening(
-      [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
+      *pc.listeners, [&](const timeline::Entry& entry) { events.push_back(timeline::JsonLine(entry)); });
   EndOf([] { FailWithMessage("Bad Wave File Format"); });
   ASSERT_GE(events.size(), 2u);
   EXPECT_NE(events[0].find("\"message\",\"text\":\"Bad Wave File Format\""), std::string::npos) << events[0];

@@ -113,12 +113,12 @@ TEST_F(Playback, SplitsTheDataIntoBlocksOfAtMost7053Bytes) {
   };
   for (const auto& split : splits) {
     Lines events;
-    timeline::Listening listening([&events](const timeline::Entry& entry) {
+    recording = {};
+    Boot();
+    timeline::Listening listening(*pc->listeners, [&events](const timeline::Entry& entry) {
       std::string line = timeline::JsonLine(entry);
       if (line.find("\"block\"") != std::string::npos) events.push_back(line.substr(line.find(",\"n\"")));
     });
-    recording = {};
-    Boot();
     std::string samples = Ramp(static_cast<size_t>(split.dataSize));
     EXPECT_FALSE(Play(WaveFile(1, 11025, samples)));
 
@@ -158,13 +158,13 @@ TEST_F(Playback, EveryDataSizePlaysByteExactWithItsBlockLengths) {
   for (const auto& output : outputs) {
     for (int size : sizes) {
       std::vector<int> lengths;
-      timeline::Listening listening([&lengths](const timeline::Entry& entry) {
+      recording = {};
+      Boot({{"BLASTER", Blaster()}}, {12 * 3600, output.speed});
+      timeline::Listening listening(*pc->listeners, [&lengths](const timeline::Entry& entry) {
         std::string line = timeline::JsonLine(entry);
         auto at = line.find("\"length\":");
         if (line.find("\"block\"") != std::string::npos) lengths.push_back(std::stoi(line.substr(at + 9)));
       });
-      recording = {};
-      Boot({{"BLASTER", Blaster()}}, {12 * 3600, output.speed});
       std::string samples = Ramp(static_cast<size_t>(size));
       auto end = Play(WaveFile(output.channels, output.sampleRate, samples));
 

@@ -58,11 +58,12 @@ export function placeCanvas(at, pixels) {
   });
 }
 
-export function presented(rgba, pixels, at, first, end) {
+export function presented(rgba, pixels, at, first, end, pictureAt) {
   placeCanvas(at, pixels);
   const rows = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
   canvas.putImageData(new ImageData(rows, pixels.width, end - first), 0, first);
   ++state.drawn;
+  state.pictureAt = pictureAt;
   const times = state.times;
   if (times.command !== null && times.commandPicture === null) times.commandPicture = performance.now();
   if (times.firstPicture === null && rows.some((v, i) => i % 4 !== 3 && v !== 0)) times.firstPicture = performance.now();

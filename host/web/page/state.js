@@ -11,6 +11,7 @@ export const state = {
   // it; the visitor's last hold on time, and the first picture after it.
   times: { ready: null, start: null, firstPicture: null, command: null, commandPicture: null },
   drawn: 0,  // pictures put on the canvas
+  pictureAt: null,  // the show time from which the picture on the canvas is on show, as the module tells it
   notices: [],  // every line put over the picture
   lines: [],  // the typed lines the live region was given, in their order
   scenes: [],  // each scene as the module told it, with the count of pictures drawn by then

@@ -141,13 +141,19 @@ TEST(ShowMarks, ASessionRunAgainMarksTheShowOnce) {
   EXPECT_EQ(again.length, once.length);
 }
 
+// A quiet run boots a machine of its own: the run under way hears nothing of it,
+// and its own run, booted again, is heard again.
 TEST(ShowMarks, AQuietRunIsHeardOnlyByItsOwnCollector) {
+  host::Options options = ShowIn("data");
+  host::ShowSession session(options, host::HostKind::kHeadless, nullptr);
   size_t heard = 0;
-  timeline::Listening outer([&heard](const timeline::Entry&) { ++heard; });
-  EXPECT_EQ(host::QuietShowMarks(ShowIn("data")).scenes.size(), host::kSceneNames.size());
+  timeline::Listening outer(session.Timeline(), [&heard](const timeline::Entry&) { ++heard; });
+  EXPECT_EQ(host::QuietShowMarks(options).scenes.size(), host::kSceneNames.size());
   EXPECT_EQ(heard, 0u);
-  timeline::Record("clear", Nanos{0});
-  EXPECT_EQ(heard, 1u);
+  session.Boot(Nanos{0});
+  session.Run();
+  EXPECT_GT(heard, 100u);
+  EXPECT_EQ(session.Marks().scenes.size(), host::kSceneNames.size());
 }
 
 TEST(ShowMarks, ScenesAreNamedOnTheCommandLineWithADashForTheBlank) {

@@ -51,9 +51,12 @@ struct Recorder : host::ShowSink {
   std::vector<Nanos> frames;
   Nanos begun{0};
   std::function<void(Nanos)> atFrame;
-  timeline::Listening listening{[this](const timeline::Entry& entry) {
-    handed.timeline.emplace_back(entry.at.count(), timeline::JsonLine(entry));
-  }};
+  timeline::Listening listening;
+
+  explicit Recorder(timeline::Listeners& run)
+      : listening(run, [this](const timeline::Entry& entry) {
+          handed.timeline.emplace_back(entry.at.count(), timeline::JsonLine(entry));
+        }) {}
 
   void Begin(Nanos at) override { begun = at; }
   void Picture(const machine::Picture& picture, host::RowSpan, Nanos at) override {
@@ -92,9 +95,9 @@ struct Whole {
 
 const Whole& WholeShow() {
   static const Whole whole = [] {
-    Recorder recorder;
     host::Options options = OurShow();
     host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+    Recorder recorder(output.Timeline());
     output.AddSink(recorder);
     output.Run();
     return Whole{recorder.handed, recorder.frames, output.MarksMayReplay()};
@@ -141,9 +144,9 @@ void ExpectEverySeekLandsOnTheWholeShow(const std::vector<Nanos>& sources) {
                            whole.Scene("credits") + FromSeconds(0.3)};
   constexpr size_t kTargets = std::size(targets);
   ASSERT_FALSE(sources.empty());
-  Recorder recorder;
   host::Options options = OurShow();
   host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
+  Recorder recorder(output.Timeline());
   size_t next = 0;
   enum class Step { kToSource, kAtSource, kLanded } step = Step::kToSource;
   Nanos target{0}, before{0};

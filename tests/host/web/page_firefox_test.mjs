@@ -19,7 +19,9 @@ const kTypes = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascri
 
 let work, server, release;
 
-// The page's files, a frame around the page at /frame.html?at=SECONDS, and
+// The page's files, a frame around the page at /frame.html?at=SECONDS&from=SECONDS
+// (held back until show time reaches `at` and the canvas has a picture on show
+// from `from` or later, as the module tells it), and
 // /late, which is answered once the frame has asked for /release.
 function serve() {
   let held = [];
@@ -29,7 +31,7 @@ function serve() {
     if (url.pathname === '/late') return held.push(response.writeHead(200, { 'Content-Type': 'image/gif' }));
     if (url.pathname === '/release') return release(), response.end('');
     if (url.pathname === '/frame.html') {
-      const at = Number(url.searchParams.get('at'));
+      const at = Number(url.searchParams.get('at')), from = Number(url.searchParams.get('from'));
       return response.writeHead(200, { 'Content-Type': 'text/html' }).end(`<!DOCTYPE html>
         <body style="margin:0">
         <iframe id="show" src="/?autoplay&kiosk&clock=12:00:00.00" width="960" height="720" style="border:0;display:block"></iframe>
@@ -37,7 +39,8 @@ function serve() {
         <script>
           const look = setInterval(() => {
             const page = document.getElementById('show').contentWindow;
-            if (!page.vorlShow || page.vorlShow.state !== 'running' || page.vorlShow.showTime() < ${at}) return;
+            const show = page.vorlShow;
+            if (!show || show.state !== 'running' || show.showTime() < ${at} || !(show.pictureAt >= ${from})) return;
             clearInterval(look);
             page.document.getElementById('notice').textContent = '';
             fetch('/release');
@@ -93,7 +96,8 @@ test("Firefox shows the picture's hold with the native screenshot's colours", as
   execFileSync(kBinary, ['--headless', '--dir', kData, '--screenshot', `${shotAt}=${native}`]);
 
   const url = await serve();
-  const captured = await firefoxScreenshot(`${url}/frame.html?at=${shotAt}`);
+  // The hold begins once the picture is whole: its last rows are on show from the boundary after.
+  const captured = await firefoxScreenshot(`${url}/frame.html?at=${shotAt}&from=${hold.t}`);
   const wrong = wrongCentres(decodePng(readFileSync(native)), captured, { left: 0, top: 0, width: 960, height: 720 });
   assert.deepEqual(wrong.slice(0, 5), [], `${wrong.length} source pixels differ`);
 });
