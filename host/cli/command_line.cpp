@@ -16,6 +16,26 @@
 namespace host {
 namespace {
 
+// The options and flags that shape the show, in the one order a recipe gives them.
+constexpr const char* kRecipeOptions[] = {"--speed",    "--clock",   "--key",        "--env",
+                                          "--sb-port",  "--sb-dma",  "--video-size", "--video-fps",
+                                          "--start-at", "--stop-at", "--look",       "--sound"};
+constexpr const char* kRecipeFlags[] = {"--no-sound-card", "--period"};
+
+size_t RecipePlace(std::string_view word) {
+  std::string_view name = word.substr(0, word.find('='));
+  size_t place = 0;
+  for (std::string_view known : kRecipeOptions) {
+    if (known == name) return place;
+    ++place;
+  }
+  for (std::string_view known : kRecipeFlags) {
+    if (known == name) return place;
+    ++place;
+  }
+  return place;
+}
+
 struct BadArgument {
   std::string text;
 };
@@ -239,12 +259,12 @@ Options Interpret(const Words& words, Options options) {
   InterpretVideo(words, options);
   // The defaults of this version, said in the recipe so that another replays the same.
   if (options.recordVideo && !words.videoSize)
-    options.recipe.push_back("--video-size=" + std::to_string(options.videoWidth) + "x" +
-                             std::to_string(options.videoHeight));
+    AddToRecipe(options.recipe, "--video-size=" + std::to_string(options.videoWidth) + "x" +
+                                    std::to_string(options.videoHeight));
   bool rated = options.recordVideo &&
                (options.recordVideo->extension() == ".mp4" || options.recordVideo->extension() == ".webm");
   if (rated && !words.videoFps && options.videoFps)
-    options.recipe.push_back("--video-fps=" + std::to_string(*options.videoFps));
+    AddToRecipe(options.recipe, "--video-fps=" + std::to_string(*options.videoFps));
   if (options.verify) {
     if (options.recordVideo)
       throw BadArgument{"--verify replays the show into a video of its own: no --record-video"};
@@ -288,10 +308,9 @@ Exit BadCommandLine(std::string_view why) {
 // parses them again the same way.
 std::vector<std::string> RecipeOf(const CLI::App& app) {
   std::vector<std::string> recipe;
-  for (const char* name : {"--speed", "--clock", "--key", "--env", "--sb-port", "--sb-dma", "--video-size",
-                           "--video-fps", "--start-at", "--stop-at", "--look", "--sound"})
+  for (const char* name : kRecipeOptions)
     for (const std::string& value : app.get_option(name)->results()) recipe.push_back(name + ("=" + value));
-  for (const char* flag : {"--no-sound-card", "--period"})
+  for (const char* flag : kRecipeFlags)
     if (app.get_option(flag)->count() > 0) recipe.push_back(flag);
   return recipe;
 }
@@ -405,6 +424,13 @@ std::variant<Options, Exit> ParseCommandLine(int argc, const char* const* argv) 
   } catch (const BadArgument& error) {
     return BadCommandLine(error.text);
   }
+}
+
+void AddToRecipe(std::vector<std::string>& recipe, std::string word) {
+  auto after = std::upper_bound(
+      recipe.begin(), recipe.end(), word,
+      [](const std::string& a, const std::string& b) { return RecipePlace(a) < RecipePlace(b); });
+  recipe.insert(after, std::move(word));
 }
 
 Options WithoutOutputs(Options options) {

@@ -81,6 +81,10 @@ struct Options {
 
 // The same show without its outputs (screenshots, recordings, timeline, trace,
 // video, captions): a quiet run of it changes no file.
+// Puts `word` (--name=value) in the recipe where its option's place is, so that a
+// recipe with a default or a window's clock added reads as one given in full.
+void AddToRecipe(std::vector<std::string>& recipe, std::string word);
+
 Options WithoutOutputs(Options options);
 
 // What the command line asks for: a run, or an answer and an exit status

@@ -7,6 +7,7 @@
 
 #include "host/output/period_sound.h"
 #include "host/session/quiet_marks.h"
+#include "host/session/quiet_picture.h"
 #include "platform/program_end.h"
 
 namespace host {
@@ -114,6 +115,14 @@ const ShowMarks& ShowOutput::MarksMayReplay() {
   return *marks_;
 }
 
+machine::Nanos ShowOutput::PartStartMayReplay() {
+  if (!options_.startAt) return machine::Nanos{0};
+  machine::Nanos at = Resolve(*options_.startAt, "--start-at");
+  if (!options_.startAt->at) return at;
+  AsideMayReplay([&] { at = QuietLanding(quiet_, at); });
+  return at;
+}
+
 void ShowOutput::AsideMayReplay(const std::function<void()>& aside) {
   aside();
   if (running_) throw Replay{frameAt_, Landing::kFrameFrom};
@@ -156,20 +165,20 @@ ProgramEnded ShowOutput::RunFrom(machine::Nanos from, std::optional<machine::Nan
   session_.Boot(from);
   frameAt_ = boundaryBefore_ = machine::Nanos{0};
   landing_.reset();
+  ended_.reset();
   frameNumber_ = 0;
   Attach(from);
   if (stop) Pc().clock.ScheduleLook(*stop, [] { EndProgram(EndReason::Stopped); });
-  ProgramEnded end;
   {
     Raised running(running_);
-    end = session_.Run();
+    ended_ = session_.Run();
   }
   machine::Nanos now = Pc().clock.Now();
   if (live_) {
     HandSound(now);
     for (ShowSink* sink : sinks_) sink->End(now);
   }
-  return end;
+  return *ended_;
 }
 
 void ShowOutput::Attach(machine::Nanos from) {

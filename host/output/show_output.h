@@ -78,12 +78,18 @@ class ShowOutput {
   bool OnLanding() const { return landing_ == frameAt_; }
   // Hands the sinks the display as it stands, as after the end.
   void Refresh();
+  // How the run ended, for the sinks' End; nothing while it goes on.
+  const std::optional<ProgramEnded>& Ended() const { return ended_; }
 
   // The show's scenes, captions and length, as a quiet run of it tells them.
   // The quiet run takes the platform's one machine: asked for in the middle of
   // a run, they leave it for a replay to the frame boundary under way.
   const ShowMarks& MarksMayReplay();
   bool HasMarks() const { return marks_.has_value(); }
+  // Where the part from --start-at begins (0 without it): a scene at its start, a
+  // moment at the boundary of the picture on show at it, where the run lands, as a
+  // quiet run finds it. Like the marks, asked for in the middle of a run it replays.
+  machine::Nanos PartStartMayReplay();
   // Runs `aside` (another run of the show, quiet to this one's sinks), which
   // takes the platform's one machine: asked for in the middle of a run, it
   // leaves it for a replay to the frame boundary under way.
@@ -127,6 +133,7 @@ class ShowOutput {
   machine::Nanos liveFrom_{0}, lastFrameAt_{0}, frameAt_{0}, boundaryBefore_{0};
   Landing landsBy_ = Landing::kPictureAt;
   std::optional<machine::Nanos> landing_;
+  std::optional<ProgramEnded> ended_;
   int64_t frameNumber_ = 0;
   bool live_ = false;
   bool running_ = false;

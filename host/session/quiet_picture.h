@@ -31,4 +31,8 @@ class QuietPictures {
   bool taken_ = false;
 };
 
+// The frame boundary whose picture is on show at `at` (inside the show), as a
+// run that goes on from the picture at `at` lands on it; 0 before the first.
+machine::Nanos QuietLanding(const Options& options, machine::Nanos at);
+
 }  // namespace host

@@ -63,7 +63,7 @@ std::map<std::string, std::string> RecipeTags(const Options& options, const Show
   char clock[64];
   std::snprintf(clock, sizeof clock, "--clock=%02ld:%02ld:%02ld.%02ld", hundredths / 360000,
                 hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
-  taken.recipe.emplace_back(clock);
+  AddToRecipe(taken.recipe, clock);
   return RecipeTags(taken, start, DataHashes(ShowFolder(options)));
 }
 

@@ -38,7 +38,7 @@ struct ShowSpan {
 };
 
 ShowSpan SpanOf(const Options& options, ShowOutput& output) {
-  machine::Nanos from = options.startAt ? output.Resolve(*options.startAt, "--start-at") : machine::Nanos{0};
+  machine::Nanos from = output.PartStartMayReplay();
   machine::Nanos to =
       options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   return {from, to};
@@ -93,9 +93,10 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   if (options.recordVideo && options.recordVideo->extension() == ".gif")
     return RunGifRecording(options, output, ended, replay);
   std::unique_ptr<VideoRecording> video;
+  ShowSpan span{};
   if (options.recordVideo) {
     VideoSettings settings = SettingsFor(options);
-    ShowSpan span = SpanOf(options, output);
+    span = SpanOf(options, output);
     settings.marks = MarksWithin(output.MarksMayReplay(), span);
     settings.tags = RecipeTags(options, output.Session(), span.from);
     if (output.Session().Host() == HostKind::kWindow)
@@ -115,7 +116,6 @@ int RunShowRecording(const Options& options, ShowOutput& output,
   }
   std::optional<VideoProgress> progress;
   if (video) {
-    ShowSpan span = SpanOf(options, output);
     progress.emplace(
         *options.recordVideo, [&] { return video->FramesWritten(); }, span.to - span.from, replay);
     output.AddSink(*video);

@@ -8,6 +8,16 @@
 
 namespace host {
 
+namespace {
+
+// The window's own ends; the program's, and a --stop-at, come round again in a replay by themselves.
+bool ByTheViewer(const std::optional<ProgramEnded>& end) {
+  return end && (end->reason == EndReason::Closed || end->reason == EndReason::Signal ||
+                 end->reason == EndReason::DisplayLost);
+}
+
+}  // namespace
+
 // The viewer ended the show inside the frame under way when it ended at that
 // boundary, or where the window had just pulled show time up to.
 WindowInputs InputsOf(ShowOutput& output) {
@@ -17,7 +27,7 @@ WindowInputs InputsOf(ShowOutput& output) {
   const auto* pulled =
       given.inputs.empty() ? nullptr : std::get_if<machine::Nanos>(&given.inputs.back().what);
   bool pulledHere = pulled && *pulled == now && given.inputs.back().boundary == boundary;
-  if (now == boundary || pulledHere) given.endedAt = boundary;
+  if (ByTheViewer(output.Ended()) && (now == boundary || pulledHere)) given.endedAt = boundary;
   return given;
 }
 

@@ -46,7 +46,7 @@ std::string Seconds(machine::Nanos t) {
 // The part's clip, made on a machine of its own; its reason where there is none.
 std::string MakeClip(const Options& options) {
   ShowOutput output(options, HostKind::kHeadless, nullptr);
-  machine::Nanos from = output.Resolve(*options.startAt, "--start-at");
+  machine::Nanos from = output.PartStartMayReplay();
   machine::Nanos to =
       options.stopAt ? output.Resolve(*options.stopAt, "--stop-at") : output.MarksMayReplay().length;
   GifRecording clip(*options.recordVideo, options.videoWidth, options.videoHeight,

@@ -801,7 +801,7 @@ TEST_F(ShowInAWindow, ARecordingWithKeysPressedIsExactByVerify) {
                      clip.string() + " >" + (dir / "comment").string();
   ASSERT_EQ(std::system(tags.c_str()), 0);
   std::string comment = ReadWholeFile(dir / "comment");
-  EXPECT_NE(comment.find(" --clock="), std::string::npos);
+  EXPECT_NE(comment.find("VORL_RECIPE=--clock="), std::string::npos);
   EXPECT_NE(comment.find(":key:1B01"), std::string::npos);  // Esc, as the window gave it
   std::string verify = std::string(VORL_BINARY) + " --verify " + clip.string() + " --dir " +
                        (dir / "dos").string() + " >" + (dir / "verify").string() + " 2>&1";
@@ -867,6 +867,13 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
       differing += frame.At((2 * x + 1) * frame.width / (2 * native.width),
                             (2 * y + 1) * frame.height / (2 * native.height)) != native.At(x, y);
   EXPECT_EQ(differing, 0);
+
+  // Its recipe replays it, ended by the close on the message's screen, exactly.
+  std::string verify = std::string(VORL_BINARY) + " --verify " + video.string() + " --dir " +
+                       (dir / "dos").string() + " >" + (dir / "verify").string() + " 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(verify.c_str())), 0) << ReadWholeFile(dir / "verify");
+  EXPECT_NE(ReadWholeFile(dir / "verify").find("is exact"), std::string::npos)
+      << ReadWholeFile(dir / "verify");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -514,6 +515,47 @@ TEST(PartVideo, FromASceneHasItsMarksOnItsOwnTime) {
   }
 }
 
+// From a moment, the video begins at the boundary of the picture on show then,
+// a frame's part before it: its chapters, captions and show start count from
+// that boundary, as the whole show's headless marks say.
+TEST(PartVideo, FromAMomentHasItsMarksFromItsFirstFrame) {
+  Workspace space("part-moment");
+  ASSERT_EQ(space
+                .Start("--video-size 320x240 --record-video " + (space / "whole.mkv").string() +
+                       " --captions " + (space / "whole.srt").string())
+                .status,
+            0);
+  // 13.7 ms after a boundary of the titles' 256-colour mode.
+  constexpr int64_t kAt = 3'010'000'000, kLanding = kAt / kArchivePeriod * kArchivePeriod;
+  fs::path part = space / "part.mkv";
+  ASSERT_EQ(
+      space.Start("--start-at 3.01 --stop-at 10 --video-size 320x240 --record-video " + part.string()).status,
+      0);
+  std::string start =
+      Tool("ffprobe -v error -show_entries format_tags=VORL_SHOW_START -of default=nw=1:nk=1 '" +
+           part.string() + "'");
+  EXPECT_NEAR(std::stod(start), kLanding / 1e9, 1e-6);
+  auto whole = ReadChapters(space / "whole.mkv"), chapters = ReadChapters(part);
+  ASSERT_GE(chapters.size(), 2u);
+  EXPECT_EQ(chapters.front().start, 0);
+  for (size_t i = 1; i < chapters.size(); ++i) {
+    auto same = std::find_if(whole.begin(), whole.end(),
+                             [&](const Chapter& c) { return c.title == chapters[i].title; });
+    ASSERT_NE(same, whole.end()) << chapters[i].title;
+    EXPECT_NEAR(chapters[i].start + kLanding / 1e9, same->start, 1e-6) << chapters[i].title;
+  }
+  auto cues = ReadSrt(Tool("ffmpeg -v error -i '" + part.string() + "' -map 0:s -f srt -"));
+  auto shown = ReadSrt(ReadWholeFile(space / "whole.srt"));
+  ASSERT_GT(cues.size(), 10u);
+  for (const Cue& cue : cues) {
+    if (cue.from == 0) continue;  // a line already on screen stands from the start
+    auto same = std::find_if(shown.begin(), shown.end(), [&](const Cue& c) {
+      return c.text == cue.text && std::abs(c.from - (cue.from + kLanding / 1'000'000)) <= 1;
+    });
+    EXPECT_NE(same, shown.end()) << cue.text << " at " << cue.from << " ms";
+  }
+}
+
 // A part that ends before the show does has chapters and a length that end
 // with it.
 TEST(PartVideo, StoppedEarlyEndsItsChaptersWithIt) {
@@ -713,6 +755,23 @@ TEST(GifClip, VerifyIsExactAndNamesTheFrameWithAPixelChanged) {
   EXPECT_NE(changed.err.find("frame " + std::to_string(kFrame) + " (show time " + at + " s) differs"),
             std::string::npos)
       << changed.err;
+}
+
+// The recipe a video carries, run as a command line, makes the same file again,
+// its size given or the default.
+TEST(Recipe, RunAsACommandLineMakesTheSameBytes) {
+  for (std::string sized : {"", "--video-size 640x480 "}) {
+    Workspace space("recipe" + std::to_string(sized.size()));
+    std::string first = (space / "first.mkv").string();
+    ASSERT_EQ(space.Start(sized + "--start-at picture --stop-at 11 --record-video " + first).status, 0);
+    std::string recipe =
+        Tool("ffprobe -v error -show_entries format_tags=VORL_RECIPE -of default=nw=1:nk=1 '" + first + "'");
+    recipe = recipe.substr(0, recipe.find('\n'));
+    EXPECT_NE(recipe.find("--video-size="), std::string::npos) << recipe;
+    ASSERT_EQ(space.Start(recipe + " --record-video " + (space / "again.mkv").string()).status, 0);
+    EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(space / "again.mkv"))
+        << "'" << sized << "': " << recipe;
+  }
 }
 
 // With no show files the program stops at the sound with its message: a short

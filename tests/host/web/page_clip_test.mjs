@@ -116,10 +116,9 @@ describe('Save clip', { concurrency: true, timeout: 240000 }, () => {
     assert.equal(name, 'vorl-intro-melt.gif');
     const recipe = bytes.toString('latin1').match(/VORL_RECIPE=([^\n]*)\n/)[1].split(' ');
     assert.deepEqual(recipe.map((word) => word.replace(/^--key=\d+\.\d{9}=Esc$/, '--key=T=Esc')),
-                     [`--clock=${kClock}`, '--key=T=Esc', '--start-at=melt', '--video-size=640x400']);
+                     [`--clock=${kClock}`, '--key=T=Esc', '--video-size=640x400', '--start-at=melt']);
     const file = join(work, 'native-esc.gif');
-    // Less the size, which the program says in the recipe when it is its default.
-    execFileSync(kBinary, ['--headless', '--dir', kData, ...recipe.slice(0, -1), '--record-video', file]);
+    execFileSync(kBinary, ['--headless', '--dir', kData, ...recipe, '--record-video', file]);
     assert.ok(bytes.equals(readFileSync(file)), 'the native clip of the recipe, byte for byte');
   });
 
