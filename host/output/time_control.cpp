@@ -40,7 +40,11 @@ machine::Nanos TimeControl::StepFrom(machine::Nanos now) const {
 
 void TimeControl::Reverse(bool held) {
   if (!held) {
+    if (!reverseFrom_) return;
+    machine::Nanos reached = ReverseReached();
     reverseFrom_.reset();
+    // A host slower than the display is let go where the hold reached, not on the last frame it drew.
+    if (output_.BoundaryBefore() >= reached) Seek(reached, Landing::kFrameFrom);
   } else if (!reverseFrom_) {
     paused_ = true;
     reverseFrom_ = output_.Boundary();
@@ -75,7 +79,12 @@ void TimeControl::WaitWhileHeld() {
   machine::Nanos due = reverseWall_ + (*reverseFrom_ - before);
   if (wall_.Now() < due) return wall_.WaitForInput(due);
   // The frame from there: a wake a little late still lands on the frame due.
-  Seek(std::max(machine::Nanos{0}, *reverseFrom_ - (wall_.Now() - reverseWall_)), Landing::kFrameFrom);
+  Seek(ReverseReached(), Landing::kFrameFrom);
+}
+
+// The moment reverse play at the display's rate has gone back to by now.
+machine::Nanos TimeControl::ReverseReached() const {
+  return std::max(machine::Nanos{0}, *reverseFrom_ - (wall_.Now() - reverseWall_));
 }
 
 // Paused, and not a frame that a step lets through.

@@ -50,7 +50,8 @@ class TimeControl {
   [[noreturn]] void SeekTo(machine::Nanos at);
   // While `held`, the show plays backwards from the frame boundary on show at
   // the display's rate, silent, one frame back for each frame of wall time
-  // (frames a slow seek passes are dropped); let go, it stays paused there.
+  // (frames a slow seek passes are dropped); let go, it stays paused on the
+  // frame the hold reached.
   void Reverse(bool held);
   // While `held` (a drag of the window's bar), the show stands, silent, for
   // the seeks the drag makes; let go, it plays on if it played before.
@@ -67,6 +68,7 @@ class TimeControl {
   [[noreturn]] void Seek(machine::Nanos at, Landing landing);
   bool HoldsAt();
   void WaitWhileHeld();
+  machine::Nanos ReverseReached() const;
   machine::Nanos StepFrom(machine::Nanos now) const;
   machine::Nanos SceneStart(machine::Nanos at, int offset);
   ptrdiff_t SceneIndexAt(machine::Nanos at);

@@ -40,7 +40,8 @@ Input Reverse(bool held, Nanos wall) {
   return {wall, [held](host::TimeControl& control, Nanos) { control.Reverse(held); }};
 }
 
-// A wall clock that moves only when the host waits: a replay takes no time.
+// A wall clock that moves only when the host waits: a replay takes no time. A
+// slow host wakes `late` after the time it asked for, though not past an input.
 class FakeWall : public host::WallClock {
  public:
   Nanos Now() const override { return now; }
@@ -53,13 +54,14 @@ class FakeWall : public host::WallClock {
     std::optional<Nanos> input;
     if (script && next < script->size()) input = (*script)[next].wall;
     if (until && (!input || *until < *input)) {
-      now = std::max(now, *until);
+      now = std::max(now, input ? std::min(*until + late, *input) : *until + late);
     } else {
       if (!input) EndProgram(EndReason::Closed);
       now = std::max(now, *input);
     }
   }
   Nanos now{5s};
+  Nanos late{0};
   std::optional<Nanos> sleptUntil;
   const std::vector<Input>* script = nullptr;
   size_t next = 0;
@@ -130,9 +132,10 @@ struct Stood {
 // script's inputs are given at the frame boundaries and while the show is held.
 class ScriptedHost final : public host::ShowSink, host::Viewer {
  public:
-  ScriptedHost(host::ShowOutput& output, std::vector<Input> script, bool paused)
+  ScriptedHost(host::ShowOutput& output, std::vector<Input> script, bool paused, Nanos late)
       : script_(std::move(script)), pacer_(wall_, Nanos{0}, 1h), control_(output, wall_, *this, paused) {
     wall_.script = &script_;
+    wall_.late = late;
     output.AddSink(*this);
   }
   std::vector<Stood> holds;
@@ -168,13 +171,14 @@ class ScriptedHost final : public host::ShowSink, host::Viewer {
 
 // Where the show stood still, from `from` (paused there, or playing from there)
 // with the inputs at their wall times from the start.
-std::vector<Stood> Holds(std::optional<Nanos> from, bool paused, std::vector<Input> script) {
+std::vector<Stood> Holds(std::optional<Nanos> from, bool paused, std::vector<Input> script,
+                         Nanos late = Nanos{0}) {
   host::Options options = OurShow();
   if (from) options.startAt = host::ShowMoment{*from, {}};
   Nanos start = FakeWall().now;
   for (Input& input : script) input.wall += start;
   host::ShowOutput output(options, host::HostKind::kHeadless, nullptr);
-  ScriptedHost host(output, std::move(script), paused);
+  ScriptedHost host(output, std::move(script), paused, late);
   output.Run();
   return host.holds;
 }
@@ -305,6 +309,19 @@ TEST(TimeControl, ReversePlayGoesBackOneFrameForEachFrameOfWallTime) {
   for (auto at = std::ranges::find(whole.frames, from); *at >= from - 1s; --at) expected.push_back(*at);
   EXPECT_EQ(holds, WholeAt(expected)) << ::testing::PrintToString(Seconds(holds)) << " for "
                                       << ::testing::PrintToString(Seconds(WholeAt(expected)));
+}
+
+// A host that takes 50 ms for each frame back draws fewer of them, and let go it
+// stands where a host at the display's rate would have.
+TEST(TimeControl, ReversePlayOnASlowHostDropsFramesAndIsLetGoWhereTheHoldReached) {
+  const WholeRun& whole = Whole();
+  auto holds = Holds(FromSeconds(20), true, {Reverse(true, 0s), Reverse(false, 1s)}, 50ms);
+  Nanos from = whole.OnShow(FromSeconds(20));
+  ASSERT_GT(holds.size(), 2u);
+  EXPECT_LT(holds.size(), 30u) << "frames dropped";
+  EXPECT_EQ(holds.front(), WholeAt({from})[0]);
+  EXPECT_EQ(holds.back(), WholeAt({whole.After(from - 1s)})[0]) << machine::ToSeconds(holds.back().at);
+  EXPECT_TRUE(std::is_sorted(holds.rbegin(), holds.rend(), [](auto& a, auto& b) { return a.at < b.at; }));
 }
 
 // A drag of the bar stands the show at each seek it makes; let go, the show

@@ -698,7 +698,7 @@ TEST_F(ShowInAWindow, AfterAFailureTheWindowShowsTheMessageOnTheTextScreenUntilA
     }
     fs::remove(Timeline());
     Window window = StartShow(c.args);
-    ASSERT_TRUE(WaitForTheEnd(30s)) << ReadWholeFile(dir / "out");
+    ASSERT_TRUE(WaitForTheEnd(90s)) << ReadWholeFile(dir / "out");
     ExpectEnd(c.reason);
     auto events = Events(Timeline());
     EXPECT_NE(events[events.size() - 2].find("\"mode\":\"03h\""), std::string::npos)
@@ -818,8 +818,9 @@ TEST_F(ShowInAWindow, RecordsAVideoOfTheMachinesFramesToTheShowsEnd) {
   fs::path video = dir / "window.mkv";
   StartDisplay();
   Window window = StartShow({"--record-video", video.string()});
-  // The window stays on the message's text screen until it is closed.
-  ASSERT_TRUE(WaitForTheEnd(30s)) << ReadWholeFile(dir / "out");
+  // The window stays on the message's text screen until it is closed. The deadline is for a
+  // slow machine (the sanitizers, a loaded one), not a measure.
+  ASSERT_TRUE(WaitForTheEnd(90s)) << ReadWholeFile(dir / "out");
   display->AskToClose(window);
   EXPECT_EQ(show->WaitForExit(5s), 1) << ReadWholeFile(dir / "out");
   auto end = Events(Timeline()).back();
