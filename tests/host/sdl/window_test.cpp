@@ -470,8 +470,11 @@ TEST_F(ShowInAWindow, ReversePlayGoesBackWhileTheKeyIsHeld) {
   }
   double at = TimeShown(window);
   EXPECT_TRUE(display->Title(window).find("paused") != std::string::npos) << display->Title(window);
-  EXPECT_GT(at, 18.9) << display->Title(window);
-  EXPECT_LT(at, 19.1) << display->Title(window);
+  // The window sees the key let go once the seek under way is done: under the sanitizers
+  // a seek takes a few display frames, not one.
+  const double kSeen = VORL_SANITIZED ? 0.3 : 0.1;
+  EXPECT_GT(at, 19 - kSeen) << display->Title(window);
+  EXPECT_LT(at, 19 + kSeen) << display->Title(window);
   std::string shown = F12(window);
   long frame = FrameShown(window);
   AskAndWaitForTheEnd(window);
