@@ -9,7 +9,6 @@ namespace {
 
 // Linear light in 15 bits: a scanline's peak may reach twice that in a uint16_t.
 constexpr int kFullLight = 32767;
-constexpr double kGamma = 2.25;
 constexpr double kSqrtTwoPi = 2.5066282746310002;
 // The spot's height, in scanlines (its standard deviation): from a dark line to
 // a white one, and the fixed spot of the simpler form. A white line still leaves
