@@ -37,9 +37,8 @@ bool RunToPictureOf(const Options& options, machine::Nanos at,
 }  // namespace
 
 std::span<const uint32_t> QuietPictures::At(const Options& options, machine::Nanos at, Size size, Look look) {
-  taken_ = false;
-  RunToPictureOf(options, at, [&](const machine::Machine& pc) { Take(pc.video, size, look); });
-  if (!taken_) return {};
+  if (!RunToPictureOf(options, at, [&](const machine::Machine& pc) { Take(pc.video, size, look); }))
+    return {};
   return scaled_;
 }
 
@@ -54,7 +53,6 @@ void QuietPictures::Take(const machine::Video& video, Size size, Look look) {
   scaler_.Resize({native_.width, native_.height}, size, look);
   scaled_.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
   scaler_.Scale(native_.pixels, {0, native_.height}, scaled_.data(), static_cast<size_t>(size.width));
-  taken_ = true;
 }
 
 }  // namespace host

@@ -28,7 +28,6 @@ class QuietPictures {
   machine::Picture native_;
   PictureScaler scaler_;
   std::vector<uint32_t> scaled_;
-  bool taken_ = false;
 };
 
 // The frame boundary whose picture is on show at `at` (inside the show), as a
